@@ -1,0 +1,26 @@
+#include "platform/Desktop.h"
+#include "platform/Drives.h"
+#include "ui/Form1.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Only the name: a display name would be appended to every window title.
+    QApplication::setApplicationName(QStringLiteral(u"ミモザ File Name V5.1"));
+    QApplication::setApplicationVersion(QStringLiteral("5.01"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("mimoza-filename"));
+    QIcon icon;
+    for (const int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/%1.xpm").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
+    platform::SystemDrives drives;
+    platform::QtDesktop desktop;
+    ui::Form1 window(drives, desktop);
+    desktop.setWindow(&window);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,50 @@
+#include "browse/FolderBrowser.h"
+
+#include "platform/ErrorText.h"
+#include "platform/NativeName.h"
+
+namespace browse {
+
+FolderBrowser::FolderBrowser(const Controls &controls, platform::Desktop &desktop)
+    : m_ui(controls), m_desktop(desktop)
+{
+}
+
+void FolderBrowser::RecordStartDrive()
+{
+    m_startDrive = m_ui.Drive1->drive();
+}
+
+void FolderBrowser::FollowDrive()
+{
+    if (m_ui.Dir1->setPath(m_ui.Drive1->drive()) == 0)
+        return;
+    // The drive cannot be opened: whatever the cause, the same answer.
+    m_desktop.beep();
+    m_desktop.messageBox(QStringLiteral(u"ディスクの準備みたいのが出来てまシェーン。"),
+                         platform::StopIcon, QStringLiteral(u"ドライブエラー"));
+    // May run FollowDrive once more, nested; that run ends with StartDrive
+    // already selected, so the nesting stops there.
+    m_ui.Drive1->setDrive(m_startDrive);
+}
+
+void FolderBrowser::FollowFolder()
+{
+    const int error = m_ui.File1->setPath(m_ui.Dir1->path());
+    m_folderPath = m_ui.File1->path();
+    m_ui.Label2->setText(platform::displayName(m_folderPath));
+    m_fileCount = m_ui.File1->count();
+    m_ui.Label1->setText(QString::number(m_fileCount));
+    if (error != 0)
+        ReportFolderError(m_folderPath, error);
+}
+
+void FolderBrowser::ReportFolderError(const QByteArray &folder, int error)
+{
+    m_desktop.beep();
+    m_desktop.messageBox(QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
+                             .arg(platform::displayName(folder), platform::errorText(error)),
+                         platform::StopIcon, QStringLiteral(u"フォルダーエラー"));
+}
+
+} // namespace browse

@@ -1,0 +1,65 @@
+#include "platform/FileList.h"
+
+#include "platform/NativeName.h"
+
+#include <QAbstractListModel>
+
+namespace platform {
+
+class FileList::Model final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset(std::vector<FolderEntry> entries)
+    {
+        beginResetModel();
+        m_entries = std::move(entries);
+        endResetModel();
+    }
+    const std::vector<FolderEntry> &entries() const { return m_entries; }
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_entries.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return m_entries[std::size_t(index.row())].display;
+    }
+
+private:
+    std::vector<FolderEntry> m_entries;
+};
+
+FileList::FileList(QWidget *parent) : QListView(parent), m_model(new Model(this))
+{
+    setModel(m_model);
+    setUniformItemSizes(true); // keeps tens of thousands of rows quick to lay out
+    setEditTriggers(NoEditTriggers);
+}
+
+FileList::~FileList() = default;
+
+int FileList::setPath(const QByteArray &folder)
+{
+    m_path = normalizedPath(folder);
+    FolderListing listing = listFolder(m_path, EntryKind::Files);
+    if (listing.entries.size() > std::size_t(MaxEntries))
+        listing.entries.resize(MaxEntries);
+    m_model->reset(std::move(listing.entries));
+    return listing.error;
+}
+
+qint16 FileList::count() const
+{
+    return qint16(m_model->entries().size());
+}
+
+QByteArray FileList::entry(int index) const
+{
+    return m_model->entries().at(std::size_t(index)).name;
+}
+
+} // namespace platform

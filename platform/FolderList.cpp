@@ -1,0 +1,124 @@
+#include "platform/FolderList.h"
+
+#include "platform/FileSystem.h"
+#include "platform/NativeName.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyle>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+
+bool sameDevice(const QByteArray &a, const QByteArray &b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev;
+}
+
+QByteArray childPath(const QByteArray &folder, const QByteArray &name)
+{
+    return folder == "/" ? folder + name : folder + '/' + name;
+}
+
+} // namespace
+
+FolderList::FolderList(QWidget *parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setIndentation(10);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemActivated, this, &FolderList::activate);
+}
+
+void FolderList::showInitial(const QByteArray &folder, const QString &drive)
+{
+    m_drive = drive;
+    const FolderListing listing = listFolder(folder, EntryKind::Folders);
+    rebuild(folder, listing.entries);
+    remember(folder);
+}
+
+int FolderList::setPath(const QString &drive)
+{
+    const QByteArray mount = normalizedPath(QFile::encodeName(drive));
+    const auto last = m_lastOnDrive.find(drive);
+    const QString previousDrive = m_drive;
+    m_drive = drive;
+    int error = open(last != m_lastOnDrive.end() ? last->second : mount);
+    if (error != 0 && last != m_lastOnDrive.end() && last->second != mount)
+        error = open(mount); // the remembered folder went away: fall back to the top
+    if (error != 0)
+        m_drive = previousDrive;
+    return error;
+}
+
+int FolderList::open(const QByteArray &folder)
+{
+    const QByteArray target = normalizedPath(folder);
+    const FolderListing listing = listFolder(target, EntryKind::Folders);
+    if (listing.error != 0)
+        return listing.error;
+    const bool moved = target != m_path;
+    rebuild(target, listing.entries);
+    remember(target);
+    if (moved)
+        Q_EMIT pathChanged();
+    return 0;
+}
+
+void FolderList::remember(const QByteArray &folder)
+{
+    if (!m_drive.isEmpty() && sameDevice(folder, QFile::encodeName(m_drive)))
+        m_lastOnDrive[m_drive] = folder;
+}
+
+void FolderList::rebuild(const QByteArray &folder, const std::vector<FolderEntry> &subfolders)
+{
+    m_path = folder;
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    // The chain of ancestors, each one opened under its parent.
+    QList<QByteArray> chain;
+    for (QByteArray p = folder; chain.append(p), p != "/"; p = parentPath(p)) {
+    }
+    QTreeWidgetItem *parent = nullptr;
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+        item->setText(0, displayName(baseName(*it)));
+        item->setIcon(0, openIcon);
+        item->setData(0, PathRole, *it);
+        item->setExpanded(true);
+        parent = item;
+    }
+    for (const FolderEntry &entry : subfolders) {
+        auto *item = new QTreeWidgetItem(parent);
+        item->setText(0, entry.display);
+        item->setIcon(0, closedIcon);
+        item->setData(0, PathRole, childPath(folder, entry.name));
+    }
+    expandAll();
+    setCurrentItem(parent);
+    scrollToItem(parent);
+}
+
+void FolderList::activate(QTreeWidgetItem *item)
+{
+    const QByteArray folder = item->data(0, PathRole).toByteArray();
+    if (const int error = open(folder); error != 0)
+        Q_EMIT openFailed(folder, error);
+}
+
+} // namespace platform

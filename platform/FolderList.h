@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QTreeWidget>
+
+#include <map>
+
+namespace platform {
+
+// A classic folder tree: the current folder's ancestors from "/" down, opened,
+// then its sub-folders. Double-click or Enter on an entry opens it.
+class FolderList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit FolderList(QWidget *parent = nullptr);
+
+    // Shows folder, which lies on drive, raising nothing.
+    void showInitial(const QByteArray &folder, const QString &drive);
+
+    QByteArray path() const { return m_path; }
+
+    // Opens the folder last shown on this drive during this run, else the
+    // drive's mount point. Returns 0, or the errno when the drive cannot be
+    // opened (and then nothing changes). A changed path raises pathChanged
+    // before this returns.
+    int setPath(const QString &drive);
+
+Q_SIGNALS:
+    void pathChanged();
+    // The user asked for a folder that cannot be opened; nothing changed.
+    void openFailed(const QByteArray &folder, int error);
+
+private:
+    int open(const QByteArray &folder);
+    void rebuild(const QByteArray &folder, const std::vector<FolderEntry> &subfolders);
+    void remember(const QByteArray &folder);
+    void activate(QTreeWidgetItem *item);
+
+    QByteArray m_path;
+    QString m_drive;
+    std::map<QString, QByteArray> m_lastOnDrive;
+};
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace platform {
+
+// A one-line text box that reports each key press before the key changes its
+// text, so that a reader of text() at that moment sees the text without it.
+class NameBox : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+Q_SIGNALS:
+    void keyPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace platform

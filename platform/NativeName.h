@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File names and paths are kept as the file system's own bytes from the
+// moment they are read until they are handed back to a system call, so that a
+// name that is not valid UTF-8 is never altered. These helpers turn them into
+// text for the screen and compose them.
+namespace platform {
+
+// Shows bytes as text: valid UTF-8 as it is, each invalid sequence as U+FFFD.
+QString displayName(const QByteArray &bytes);
+
+// The bytes that stand for a typed text in a file name (always UTF-8 here).
+QByteArray nativeName(const QString &text);
+
+// An absolute path with no trailing "/" (except the root itself) and no empty
+// components; "." and ".." are kept, since a link may stand anywhere.
+QByteArray normalizedPath(const QByteArray &path);
+
+// The parent of a normalized absolute path; the root is its own parent.
+QByteArray parentPath(const QByteArray &path);
+
+// The last component of a normalized absolute path ("/" for the root).
+QByteArray baseName(const QByteArray &path);
+
+} // namespace platform

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, the end-to-end ones in their own Xvfb.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/deps.sh" test
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build"
+cd "$root/build"
+ctest --output-on-failure --timeout 600 "$@"

@@ -1,0 +1,316 @@
+#include "ui/Form1.h"
+
+#include "ui/FormLayout.h"
+#include "ui/InfoMessages.h"
+
+#include "platform/DriveList.h"
+#include "platform/FileList.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderList.h"
+#include "platform/NameBox.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <map>
+
+namespace ui {
+
+namespace {
+
+QFont fontFor(const Font &spec)
+{
+    QFont font;
+    QStringList families;
+    if (spec.face == Font::Gothic) {
+        // The design's face first; IPAPGothic has the same metrics.
+        families = {QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral(u"IPAPGothic")};
+    } else {
+        families = {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
+                    QStringLiteral(u"IPAPGothic")};
+    }
+    families.append(QStringLiteral(u"Noto Sans CJK JP"));
+    font.setFamilies(families);
+    font.setPixelSize(spec.pixelHeight);
+    font.setBold(spec.bold);
+    return font;
+}
+
+QColor colourFor(const Colour &colour, QPalette::ColorRole systemRole)
+{
+    switch (colour.role) {
+    case Colour::Rgb:
+        return QColor::fromRgb(colour.rgb);
+    case Colour::SystemWindow:
+        return QApplication::palette().color(QPalette::Base);
+    case Colour::SystemWindowText:
+        return QApplication::palette().color(QPalette::Text);
+    case Colour::NotSet:
+        break;
+    }
+    return QApplication::palette().color(systemRole);
+}
+
+// Paints a control in its colours, for whichever roles its kind draws with.
+void applyColours(QWidget *widget, const ControlSpec &spec)
+{
+    QPalette palette = widget->palette();
+    const QColor back = colourFor(spec.background, QPalette::Window);
+    const QColor text = colourFor(spec.text, QPalette::WindowText);
+    switch (spec.kind) {
+    case Kind::Label:
+    case Kind::Frame:
+    case Kind::OptionButton:
+        widget->setAutoFillBackground(true);
+        palette.setColor(QPalette::Window, back);
+        palette.setColor(QPalette::WindowText, text);
+        break;
+    case Kind::CommandButton:
+        palette.setColor(QPalette::Button, back);
+        break;
+    case Kind::TextBox:
+    case Kind::FileList:
+    case Kind::FolderList:
+    case Kind::DriveList:
+        palette.setColor(QPalette::Base, back);
+        palette.setColor(QPalette::Button, back);
+        palette.setColor(QPalette::Window, back);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::ButtonText, text);
+        palette.setColor(QPalette::WindowText, text);
+        break;
+    }
+    widget->setPalette(palette);
+}
+
+void applyLabelSettings(QLabel *label, unsigned settings)
+{
+    if (settings & Border) {
+        label->setFrameShape(QFrame::Box);
+        label->setLineWidth(1);
+    }
+    Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft;
+    if (settings & AlignRight)
+        align = Qt::AlignVCenter | Qt::AlignRight;
+    if (settings & AlignCentre)
+        align = Qt::AlignCenter;
+    label->setAlignment(align);
+}
+
+} // namespace
+
+QString formTitle()
+{
+    return QStringLiteral(u"ミモザ File Name") + QChar(0x3000) + QString(3, u' ') +
+           QStringLiteral(u"Ver 5.1") + QString(30, u' ') + QStringLiteral(u"By Kelmori") +
+           QString(4, u' ') + QStringLiteral(u"Orvenna");
+}
+
+Form1::Form1(const platform::DriveSource &drives, platform::Desktop &desktop, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      m_desktop(desktop), m_drives(drives)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(formTitle());
+    setFont(fontFor(FormFont));
+
+    buildMenu();
+    buildControls();
+    m_browser = std::make_unique<browse::FolderBrowser>(
+        browse::FolderBrowser::Controls{m_drive1, m_dir1, m_file1, m_label1, m_label2}, m_desktop);
+    showStartingLists();
+    wireEvents();
+
+    // The client area (below the menu bar) has the design's place and size.
+    const int menuHeight = menuBar()->sizeHint().height();
+    setGeometry(twipsToPixels(ClientLeftTwips), twipsToPixels(ClientTopTwips) - menuHeight,
+                twipsToPixels(ClientWidthTwips), twipsToPixels(ClientHeightTwips) + menuHeight);
+
+    m_browser->RecordStartDrive();
+    m_drive1->setFocus(Qt::OtherFocusReason);
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral(u"Information (&I)"));
+    menu->setObjectName(QStringLiteral("Infor_File"));
+    menu->menuAction()->setObjectName(QStringLiteral("Infor_File"));
+    QAction *version = menu->addAction(QStringLiteral(u"バージョン情報 (&V)"));
+    version->setObjectName(QStringLiteral("Infor_Ver"));
+    QAction *help = menu->addAction(QStringLiteral(u"ヘルプ (&H)"));
+    help->setObjectName(QStringLiteral("Infor_Help"));
+    connect(version, &QAction::triggered, this, [this] { ShowVersionMessage(m_desktop); });
+    connect(help, &QAction::triggered, this, [this] { ShowHelpMessage(m_desktop); });
+}
+
+void Form1::buildControls()
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setAutoFillBackground(true);
+    QPalette palette = m_client->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(FormBackground));
+    m_client->setPalette(palette);
+    setCentralWidget(m_client);
+
+    std::map<QString, QWidget *> byName;
+    QWidget *previousInTabOrder = nullptr;
+    for (const ControlSpec &spec : Form1Controls) {
+        const QString name = QString::fromLatin1(spec.name);
+        QWidget *parent = spec.parent ? byName.at(QString::fromLatin1(spec.parent)) : m_client;
+        const QString caption = spec.caption ? QString::fromUtf16(spec.caption) : QString();
+        QWidget *widget = nullptr;
+        switch (spec.kind) {
+        case Kind::DriveList:
+            widget = m_drive1 = new platform::DriveList(m_drives, parent);
+            break;
+        case Kind::FolderList:
+            widget = m_dir1 = new platform::FolderList(parent);
+            break;
+        case Kind::FileList:
+            widget = m_file1 = new platform::FileList(parent);
+            break;
+        case Kind::CommandButton: {
+            auto *button = new QPushButton(caption, parent);
+            button->setAutoDefault(false);
+            widget = button;
+            break;
+        }
+        case Kind::Label: {
+            auto *label = new QLabel(caption, parent);
+            label->setTextFormat(Qt::PlainText);
+            applyLabelSettings(label, spec.settings);
+            widget = label;
+            break;
+        }
+        case Kind::Frame:
+            widget = new QGroupBox(caption, parent);
+            break;
+        case Kind::OptionButton: {
+            auto *option = new QRadioButton(caption, parent);
+            option->setChecked(spec.settings & SelectedAtStart); // raises no click
+            widget = option;
+            break;
+        }
+        case Kind::TextBox:
+            widget = m_text1 = new platform::NameBox(parent);
+            break;
+        }
+        widget->setObjectName(name);
+        widget->setFont(fontFor(spec.font));
+        applyColours(widget, spec);
+        widget->setGeometry(twipsToPixels(spec.left), twipsToPixels(spec.top),
+                            twipsToPixels(spec.width), twipsToPixels(spec.height));
+        if (spec.settings & AutoSize)
+            widget->adjustSize();
+        if (spec.accessibleName)
+            widget->setAccessibleName(QString::fromUtf16(spec.accessibleName));
+        if (widget->focusPolicy() != Qt::NoFocus) {
+            if (previousInTabOrder)
+                setTabOrder(previousInTabOrder, widget);
+            previousInTabOrder = widget;
+        }
+        byName[name] = widget;
+    }
+    m_command1 = qobject_cast<QPushButton *>(byName.at(QStringLiteral("Command1")));
+    m_command2 = qobject_cast<QPushButton *>(byName.at(QStringLiteral("Command2")));
+    m_frame1 = qobject_cast<QGroupBox *>(byName.at(QStringLiteral("Frame1")));
+    m_frame2 = qobject_cast<QGroupBox *>(byName.at(QStringLiteral("Frame2")));
+    m_label1 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label1")));
+    m_label2 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label2")));
+    m_label5 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label5")));
+}
+
+void Form1::showStartingLists()
+{
+    // The folder the program was started in (the home folder from a desktop).
+    QByteArray folder = platform::currentFolder();
+    if (folder.isEmpty() || platform::folderOpenError(folder) != 0)
+        folder = qgetenv("HOME");
+    if (folder.isEmpty() || platform::folderOpenError(folder) != 0)
+        folder = "/";
+    m_drive1->showInitial(folder);
+    m_dir1->showInitial(folder, m_drive1->drive());
+    m_file1->setPath(m_dir1->path());
+}
+
+void Form1::wireEvents()
+{
+    connect(m_drive1, &platform::DriveList::driveChanged, this, [this] { m_browser->FollowDrive(); });
+    connect(m_dir1, &platform::FolderList::pathChanged, this, [this] { m_browser->FollowFolder(); });
+    connect(m_dir1, &platform::FolderList::openFailed, this,
+            [this](const QByteArray &folder, int error) { m_browser->ReportFolderError(folder, error); });
+
+    for (int number = 1; number <= core::OptionCount; ++number) {
+        auto *option = m_client->findChild<QRadioButton *>(QStringLiteral("Option%1").arg(number));
+        const core::OptionChoice choice = core::optionChoice(number);
+        connect(option, &QRadioButton::clicked, this, [this, choice] {
+            core::applyOption(m_settings, choice);
+            ShowPreview();
+        });
+    }
+    connect(m_text1, &platform::NameBox::keyPressed, this, [this] {
+        m_settings.NameText = m_text1->text();
+        ShowPreview();
+    });
+    connect(m_command1, &QPushButton::clicked, this, &Form1::RunBatchRename);
+    connect(m_command2, &QPushButton::clicked, this, [this] { FinishProgram(m_desktop); });
+}
+
+void Form1::ShowPreview()
+{
+    m_label5->setText(core::BuildPreview(m_settings));
+}
+
+void Form1::RunBatchRename()
+{
+    const core::BatchOutcome outcome = core::renameListedFiles(
+        m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_browser->FolderPath(),
+        m_settings, m_nameTable);
+    const core::BatchMessage message = core::batchMessage(outcome);
+    m_desktop.beep();
+    m_desktop.messageBox(message.text, message.flags, message.title);
+}
+
+QList<QWidget *> Form1::tabCycle() const
+{
+    auto selectedIn = [](const QGroupBox *frame) -> QWidget * {
+        const QList<QRadioButton *> options = frame->findChildren<QRadioButton *>();
+        for (QRadioButton *option : options)
+            if (option->isChecked())
+                return option;
+        return options.value(0);
+    };
+    return {m_drive1,   m_dir1, m_file1, m_command1, m_command2, selectedIn(m_frame1),
+            selectedIn(m_frame2), m_text1};
+}
+
+bool Form1::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> cycle = tabCycle();
+    QWidget *focus = focusWidget();
+    qsizetype at = cycle.indexOf(focus);
+    if (at < 0 && focus) {
+        // An unselected option button can hold the focus after a click.
+        for (qsizetype i = 0; i < cycle.size(); ++i)
+            if (cycle[i]->parentWidget()->isAncestorOf(focus) && qobject_cast<QRadioButton *>(focus))
+                at = i;
+    }
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(next);
+    const qsizetype n = cycle.size();
+    cycle[(at + (next ? 1 : n - 1)) % n]->setFocus(next ? Qt::TabFocusReason
+                                                        : Qt::BacktabFocusReason);
+    return true;
+}
+
+} // namespace ui
