@@ -66,8 +66,10 @@ void applyColours(QWidget *widget, const ControlSpec &spec)
     case Kind::Label:
     case Kind::Frame:
     case Kind::OptionButton:
+        // Buttons fill with the Button role, the others with Window.
         widget->setAutoFillBackground(true);
         palette.setColor(QPalette::Window, back);
+        palette.setColor(QPalette::Button, back);
         palette.setColor(QPalette::WindowText, text);
         break;
     case Kind::CommandButton:
