@@ -95,12 +95,16 @@ void sortEntries(std::vector<FolderEntry> &entries)
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Qt's "C" collation compares code points and ignores the case setting in
+    // its sort keys: fold the case first there.
+    const bool plain = collator.locale().language() == QLocale::C;
     // Sort keys make each comparison a plain byte compare, which matters for
     // folders of tens of thousands of files.
     std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
     keys.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        keys.emplace_back(collator.sortKey(entries[i].display), i);
+        keys.emplace_back(
+            collator.sortKey(plain ? entries[i].display.toCaseFolded() : entries[i].display), i);
     std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
         const int order = a.first.compare(b.first);
         if (order != 0)
