@@ -214,8 +214,12 @@ void Form1::buildControls()
                             twipsToPixels(spec.width), twipsToPixels(spec.height));
         if (spec.settings & AutoSize)
             widget->adjustSize();
-        if (spec.accessibleName)
-            widget->setAccessibleName(QString::fromUtf16(spec.accessibleName));
+        const QString accessible =
+            spec.accessibleText ? QString::fromUtf16(spec.accessibleText) : caption;
+        if (spec.kind == Kind::Label && !spec.caption)
+            widget->setAccessibleDescription(accessible);
+        else
+            widget->setAccessibleName(QString(accessible).remove(u'&'));
         if (widget->focusPolicy() != Qt::NoFocus) {
             if (previousInTabOrder)
                 setTabOrder(previousInTabOrder, widget);

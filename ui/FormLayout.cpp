@@ -32,14 +32,14 @@ using K = Kind;
 
 // clang-format off
 const std::array<ControlSpec, ControlCount> Form1Controls = {{
-//  tab name        kind              parent    left  top   width height caption                         back          text     font          settings                accessible name
+//  tab name        kind              parent    left  top   width height caption                         back          text     font          settings                accessible name or description
     {0,  "Drive1",  K::DriveList,     nullptr,  270,  1080, 2895, 390,  nullptr,                        Orange,       Blue,    SystemBold,   None,                   u"ドライブ"},
     {1,  "Dir1",    K::FolderList,    nullptr,  240,  1560, 2895, 3630, nullptr,                        Orange,       Blue,    SystemBold,   None,                   u"フォルダー"},
     {2,  "File1",   K::FileList,      nullptr,  3240, 1560, 2895, 3570, nullptr,                        Cyan,         Black,   SystemBold,   None,                   u"変換されるFile"},
     {3,  "Command1",K::CommandButton, nullptr,  8280, 5400, 1590, 780,  u"変　　換",                    SystemWindow, NotSet,  SystemBold,   None,                   nullptr},
     {4,  "Command2",K::CommandButton, nullptr,  270,  5400, 1590, 780,  u"お　わ　り",                  Grey,         NotSet,  SystemBold,   None,                   nullptr},
-    {5,  "Label1",  K::Label,         nullptr,  4920, 120,  1215, 420,  nullptr,                        Cyan,         Red,     Gothic17Bold, Border | AlignRight,    u"件数"},
-    {6,  "Label2",  K::Label,         nullptr,  270,  600,  9465, 375,  nullptr,                        Orange,       Blue,    SystemBold,   Border,                 u"ディレクトリー アドレス"},
+    {5,  "Label1",  K::Label,         nullptr,  4920, 120,  1215, 420,  nullptr,                        Cyan,         Red,     Gothic17Bold, Border | AlignRight,    u"件数（表示しているファイルの数）"},
+    {6,  "Label2",  K::Label,         nullptr,  270,  600,  9465, 375,  nullptr,                        Orange,       Blue,    SystemBold,   Border,                 u"ディレクトリー アドレス（変換するフォルダー）"},
     {7,  "Label3",  K::Label,         nullptr,  315,  120,  3180, 285,  u"ディレクトリー アドレス",     Orange,       Purple,  Gothic15Bold, None,                   nullptr},
     {8,  "Label4",  K::Label,         nullptr,  3960, 120,  870,  285,  u"件 数",                       Orange,       Purple,  Gothic15Bold, None,                   nullptr},
     {9,  "Frame1",  K::Frame,         nullptr,  6255, 1920, 1815, 3255, u"File Name  1",                Green,        Red,     Gothic9,      None,                   nullptr},
@@ -66,7 +66,7 @@ const std::array<ControlSpec, ControlCount> Form1Controls = {{
     {30, "Option20",K::OptionButton,  "Frame2", 990,  2160, 735,  420,  u" 8",                          Cyan,         Red,     Gothic17,     None,                   nullptr},
     {31, "Option21",K::OptionButton,  "Frame2", 990,  2565, 735,  420,  u" 9",                          Cyan,         Red,     Gothic17,     None,                   nullptr},
     {32, "Option22",K::OptionButton,  "Frame2", 180,  405,  1410, 465,  u" PASS",                       Cyan,         NotSet,  Gothic18,     SelectedAtStart,        nullptr},
-    {33, "Label5",  K::Label,         nullptr,  6255, 1440, 3600, 375,  nullptr,                        Pink,         Blue,    Gothic12Bold, Border,                 u"出来あがりファイルネーム"},
+    {33, "Label5",  K::Label,         nullptr,  6255, 1440, 3600, 375,  nullptr,                        Pink,         Blue,    Gothic12Bold, Border,                 u"出来あがりファイルネーム（新しい名前の形）"},
     {34, "Label6",  K::Label,         nullptr,  6405, 1080, 3315, 285,  u"出来あがりファイルネーム",    Pink,         Purple,  Gothic14Bold, AlignCentre | AutoSize, nullptr},
     {35, "Text1",   K::TextBox,       nullptr,  2880, 5640, 4575, 480,  nullptr,                        Pink,         Blue,    Gothic12Bold, None,                   u"追加するFileName"},
     {36, "Label7",  K::Label,         nullptr,  2880, 5280, 4815, 375,  u"追加するFileName　最後に(Enter)を押す", Yellow, Red, Gothic13,    None,                   nullptr},

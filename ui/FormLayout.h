@@ -50,7 +50,10 @@ struct ControlSpec {
     Colour text;
     Font font;
     unsigned settings;
-    const char16_t *accessibleName; // for controls without a caption of their own
+    // For a control without a caption: its name for a screen reader (what
+    // the label over it says); for a display label, which must keep its
+    // shown text as its name, the description of what it shows.
+    const char16_t *accessibleText;
 };
 
 constexpr int ControlCount = 38;
