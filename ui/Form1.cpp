@@ -3,6 +3,7 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
+#include "platform/DisplayLabel.h"
 #include "platform/DriveList.h"
 #include "platform/FileList.h"
 #include "platform/FileSystem.h"
@@ -188,7 +189,9 @@ void Form1::buildControls()
             break;
         }
         case Kind::Label: {
-            auto *label = new QLabel(caption, parent);
+            // The displays show texts of any length; captions are fixed.
+            auto *label = spec.caption ? new QLabel(caption, parent)
+                                       : new platform::DisplayLabel(parent);
             label->setTextFormat(Qt::PlainText);
             applyLabelSettings(label, spec.settings);
             widget = label;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLabel>
+
+namespace platform {
+
+// A one-line display whose text may be longer than its box: it shows the
+// start and the end of the text with "…" between them, so that both the top
+// of a path and the folder itself stay in view. text() is always the whole
+// text, and a cut text shows whole in its tool tip.
+class DisplayLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRect textBox() const;
+    bool fits() const;
+};
+
+} // namespace platform
