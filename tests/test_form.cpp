@@ -303,6 +303,50 @@ private Q_SLOTS:
         QCOMPARE(m_form->renameSettings().LetterCode, QStringLiteral("D"));
     }
 
+    void menuByKeyboard()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+        auto *menu = m_form->menuBar()->findChild<QMenu *>(QStringLiteral("Infor_File"));
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_H);
+        QTRY_COMPARE(m_desktop.boxes.size(), 1);
+        QCOMPARE(m_desktop.boxes[0].title, QStringLiteral(u"　　ヘ　ル　プ　？"));
+    }
+
+    void resizeMovesNothing()
+    {
+        QList<QRect> before;
+        const QList<QWidget *> all = m_form->centralWidget()->findChildren<QWidget *>();
+        for (QWidget *w : all)
+            before.append(w->geometry());
+        m_form->resize(m_form->size() + QSize(200, 150));
+        QTRY_COMPARE(m_form->centralWidget()->width(), 877);
+        for (qsizetype i = 0; i < all.size(); ++i)
+            QCOMPARE(all[i]->geometry(), before[i]);
+    }
+
+    void captionsHaveJapaneseGlyphs()
+    {
+        // Every character of every caption can be drawn by the control's font
+        // (its fallbacks included), so no caption shows empty boxes.
+        const QList<QWidget *> all = m_form->findChildren<QWidget *>();
+        for (QWidget *w : all) {
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(w))
+                text = label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                text = button->text();
+            else if (auto *frame = qobject_cast<QGroupBox *>(w))
+                text = frame->title();
+            const QFontMetrics metrics(w->font());
+            for (const char32_t c : text.toUcs4())
+                QVERIFY2(metrics.inFontUcs4(c), qPrintable(w->objectName() + u' ' + QString::fromUcs4(&c, 1)));
+        }
+        const QString gothic = QFontInfo(control(QStringLiteral("Label7"))->font()).family();
+        QVERIFY2(gothic == QLatin1String("IPAPGothic") || gothic == QStringLiteral(u"ＭＳ Ｐゴシック"),
+                 qPrintable(gothic));
+    }
+
     void finishButtonEndsAtOnce()
     {
         QTest::mouseClick(control(QStringLiteral("Command2")), Qt::LeftButton);
