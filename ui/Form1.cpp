@@ -308,10 +308,11 @@ bool Form1::focusNextPrevChild(bool next)
     const QList<QWidget *> cycle = tabCycle();
     QWidget *focus = focusWidget();
     qsizetype at = cycle.indexOf(focus);
-    if (at < 0 && focus) {
-        // An unselected option button can hold the focus after a click.
+    if (at < 0 && qobject_cast<QRadioButton *>(focus)) {
+        // Any button of a group stands for the group's place in the cycle.
         for (qsizetype i = 0; i < cycle.size(); ++i)
-            if (cycle[i]->parentWidget()->isAncestorOf(focus) && qobject_cast<QRadioButton *>(focus))
+            if (qobject_cast<QRadioButton *>(cycle[i]) &&
+                cycle[i]->parentWidget() == focus->parentWidget())
                 at = i;
     }
     if (at < 0)
