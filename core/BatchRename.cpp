@@ -47,7 +47,8 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
         }
         platform::FsResult result;
         if (prefixAllowed)
-            result = rename(BuildOldName(folderPath, name), BuildNewName(folderPath, settings, name));
+            result =
+                rename(BuildOldName(folderPath, name), BuildNewName(folderPath, settings, name));
         if (!prefixAllowed || !result.ok()) {
             outcome.kind = BatchOutcome::Failed;
             outcome.failedName = name;
@@ -80,11 +81,11 @@ BatchMessage batchMessage(const BatchOutcome &outcome)
     case BatchOutcome::Failed:
         break;
     }
-    const QString reason = outcome.error == 0
-                               ? QStringLiteral(u"ファイル名に「/」は使えません")
-                               : platform::errorText(outcome.error);
-    return {QStringLiteral(u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
-                           u"それまでに%4個のファイルを変換しました。残りのファイルは変換していません。")
+    const QString reason = outcome.error == 0 ? QStringLiteral(u"ファイル名に「/」は使えません")
+                                              : platform::errorText(outcome.error);
+    return {QStringLiteral(
+                u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
+                u"それまでに%4個のファイルを変換しました。残りのファイルは変換していません。")
                 .arg(platform::displayName(outcome.failedName),
                      platform::displayName(outcome.newName), reason,
                      QString::number(outcome.renamed)),

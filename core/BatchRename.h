@@ -46,8 +46,7 @@ using Renamer = std::function<platform::FsResult(const QByteArray &, const QByte
 // Never replaces a file; the first refused rename ends the run.
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
                                const QByteArray &folderPath, const RenameSettings &settings,
-                               NameTable &table,
-                               const Renamer &rename = platform::renameNoReplace);
+                               NameTable &table, const Renamer &rename = platform::renameNoReplace);
 
 // The message box (text, flags, title) that closes a run, after the beep.
 struct BatchMessage {

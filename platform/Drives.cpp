@@ -16,10 +16,10 @@ namespace {
 bool isPseudoFileSystem(const QByteArray &type)
 {
     static constexpr std::array<std::string_view, 24> pseudo = {
-        "autofs",   "binfmt_misc", "bpf",      "cgroup",  "cgroup2",    "configfs",
-        "debugfs",  "devpts",      "devtmpfs", "efivarfs", "fusectl",   "hugetlbfs",
-        "mqueue",   "nsfs",        "proc",     "pstore",  "ramfs",      "rpc_pipefs",
-        "securityfs", "selinuxfs", "squashfs", "sysfs",   "tmpfs",      "tracefs"};
+        "autofs",     "binfmt_misc", "bpf",      "cgroup",   "cgroup2", "configfs",
+        "debugfs",    "devpts",      "devtmpfs", "efivarfs", "fusectl", "hugetlbfs",
+        "mqueue",     "nsfs",        "proc",     "pstore",   "ramfs",   "rpc_pipefs",
+        "securityfs", "selinuxfs",   "squashfs", "sysfs",    "tmpfs",   "tracefs"};
     const std::string_view name(type.constData(), type.size());
     return std::find(pseudo.begin(), pseudo.end(), name) != pseudo.end();
 }

@@ -21,7 +21,8 @@ QString errorText(int error)
     case EROFS:
         return QStringLiteral(u"書き込みできないドライブです");
     case EOPNOTSUPP:
-        return QStringLiteral(u"このドライブでは、ほかのファイルを消すおそれなしに名前を変えられません");
+        return QStringLiteral(
+            u"このドライブでは、ほかのファイルを消すおそれなしに名前を変えられません");
     case EXDEV:
         return QStringLiteral(u"別のドライブへは移せません");
     default:

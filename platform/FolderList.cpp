@@ -17,7 +17,8 @@ constexpr int PathRole = Qt::UserRole;
 
 bool sameDevice(const QByteArray &a, const QByteArray &b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0 &&
            sa.st_dev == sb.st_dev;
 }

@@ -59,7 +59,10 @@ public:
         [[maybe_unused]] const auto written = ::write(fd, data.constData(), size_t(data.size()));
         ::close(fd);
     }
-    bool exists(const QByteArray &name) const { return ::access(file(name).constData(), F_OK) == 0; }
+    bool exists(const QByteArray &name) const
+    {
+        return ::access(file(name).constData(), F_OK) == 0;
+    }
     QByteArray contents(const QByteArray &name) const
     {
         // Read through the bytes of the name: QFile would decode it.

@@ -23,9 +23,18 @@ class BrowseTest : public QObject {
     std::unique_ptr<ui::Form1> m_form;
 
     QString drivePath(const char *name) const { return QFile::decodeName(m_root->file(name)); }
-    platform::DriveList *drive1() const { return m_form->findChild<platform::DriveList *>(QStringLiteral("Drive1")); }
-    platform::FolderList *dir1() const { return m_form->findChild<platform::FolderList *>(QStringLiteral("Dir1")); }
-    platform::FileList *file1() const { return m_form->findChild<platform::FileList *>(QStringLiteral("File1")); }
+    platform::DriveList *drive1() const
+    {
+        return m_form->findChild<platform::DriveList *>(QStringLiteral("Drive1"));
+    }
+    platform::FolderList *dir1() const
+    {
+        return m_form->findChild<platform::FolderList *>(QStringLiteral("Dir1"));
+    }
+    platform::FileList *file1() const
+    {
+        return m_form->findChild<platform::FileList *>(QStringLiteral("File1"));
+    }
     QString label(const char *name) const
     {
         return m_form->findChild<QLabel *>(QString::fromLatin1(name))->text();
@@ -36,10 +45,7 @@ class BrowseTest : public QObject {
     {
         drive1()->setCurrentIndex(drive1()->findData(drivePath(name)));
     }
-    void removeDrive(const char *name)
-    {
-        QVERIFY(QDir(drivePath(name)).removeRecursively());
-    }
+    void removeDrive(const char *name) { QVERIFY(QDir(drivePath(name)).removeRecursively()); }
     // Starts the window in folder (on the drive "start").
     void startIn(const QByteArray &folder)
     {
@@ -100,8 +106,10 @@ private Q_SLOTS:
         startIn("start/deep");
         choose("ready");
         choose("gone");
-        QCOMPARE(m_desktop.events, (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:ドライブエラー")}));
-        QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"ディスクの準備みたいのが出来てまシェーン。"));
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:ドライブエラー")}));
+        QCOMPARE(m_desktop.boxes.at(0).text,
+                 QStringLiteral(u"ディスクの準備みたいのが出来てまシェーン。"));
         QCOMPARE(m_desktop.boxes.at(0).flags, 16);
         QCOMPARE(drive1()->drive(), drivePath("start"));
         // The start drive reopens at the folder last shown on it.
@@ -151,7 +159,8 @@ private Q_SLOTS:
     {
         startIn("start/deep");
         m_drives.list.append({drivePath("late"), QString()});
-        m_drives.list.removeIf([&](const platform::Drive &d) { return d.path == drivePath("start"); });
+        m_drives.list.removeIf(
+            [&](const platform::Drive &d) { return d.path == drivePath("start"); });
         drive1()->showPopup();
         drive1()->hidePopup();
         QVERIFY(drive1()->findData(drivePath("late")) >= 0);

@@ -37,7 +37,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("preview");
         QTest::newRow("all empty") << RenameSettings{} << QStringLiteral(u"\\***");
         QTest::newRow("letter and digit")
-            << RenameSettings{{}, QStringLiteral("C"), QStringLiteral("2")} << QStringLiteral(u"\\C2***");
+            << RenameSettings{{}, QStringLiteral("C"), QStringLiteral("2")}
+            << QStringLiteral(u"\\C2***");
         QTest::newRow("all three")
             << RenameSettings{QStringLiteral("ab"), QStringLiteral("C"), QStringLiteral("2")}
             << QStringLiteral(u"\\abC2***");
@@ -63,7 +64,7 @@ private Q_SLOTS:
         for (int n = 1; n <= core::OptionCount; ++n) {
             RenameSettings s{QStringLiteral("x"), QStringLiteral("Q"), QStringLiteral("Q")};
             core::applyOption(s, core::optionChoice(n));
-            const QString expected = n <= 10 ? QString(letters[n - 1])
+            const QString expected = n <= 10                ? QString(letters[n - 1])
                                      : (n >= 12 && n <= 21) ? QString(digits[n - 12])
                                                             : QString();
             const bool letter = n <= 11;
@@ -80,11 +81,15 @@ private Q_SLOTS:
         QTest::newRow("name, letter, digit")
             << RenameSettings{QStringLiteral("x"), QStringLiteral("B"), QStringLiteral("3")}
             << QByteArray("xB3");
-        QTest::newRow("both PASS") << RenameSettings{QStringLiteral("x"), {}, {}} << QByteArray("x");
+        QTest::newRow("both PASS")
+            << RenameSettings{QStringLiteral("x"), {}, {}} << QByteArray("x");
         QTest::newRow("backslash is an ordinary character")
             << RenameSettings{QStringLiteral(u"a\\"), {}, {}} << QByteArray("a\\");
-        QTest::newRow("japanese") << RenameSettings{QStringLiteral(u"旅行"), {}, QStringLiteral("1")}
-                                  << QByteArray("\xe6\x97\x85\xe8\xa1\x8c" "1");
+        QTest::newRow("japanese") << RenameSettings{QStringLiteral(u"旅行"),
+                                                    {},
+                                                    QStringLiteral("1")}
+                                  << QByteArray("\xe6\x97\x85\xe8\xa1\x8c"
+                                                "1");
     }
     void renamesInListOrder()
     {
@@ -97,7 +102,8 @@ private Q_SLOTS:
         QList<QByteArray> order;
         const BatchOutcome outcome = core::renameListedFiles(
             2, [](int i) { return i == 0 ? QByteArray("a.txt") : QByteArray("b.txt"); }, dir.path(),
-            settings, table, [&](const QByteArray &from, const QByteArray &to) {
+            settings, table,
+            [&](const QByteArray &from, const QByteArray &to) {
                 order.append(from);
                 return platform::renameNoReplace(from, to);
             });
@@ -190,7 +196,8 @@ private Q_SLOTS:
         const QByteArray latin1("caf\xe9.txt"); // not valid UTF-8
         dir.make(latin1);
         core::NameTable table;
-        const BatchOutcome outcome = run({latin1}, dir.path(), {QStringLiteral(u"é"), {}, {}}, table);
+        const BatchOutcome outcome =
+            run({latin1}, dir.path(), {QStringLiteral(u"é"), {}, {}}, table);
         QCOMPARE(outcome.kind, BatchOutcome::Finished);
         QCOMPARE(dir.contents(QByteArray("\xc3\xa9") + latin1), latin1);
     }
@@ -200,12 +207,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("slash would move the file") << QStringLiteral("sub/") << 0
-                                                   << QStringLiteral(u"「/」は使えません");
-        QTest::newRow("NUL would cut the name") << QString(QChar(0)) << 0
-                                                << QStringLiteral(u"「/」は使えません");
-        QTest::newRow("name too long") << QString(300, u'n') << int(ENAMETOOLONG)
-                                       << QStringLiteral(u"長すぎます");
+        QTest::newRow("slash would move the file")
+            << QStringLiteral("sub/") << 0 << QStringLiteral(u"「/」は使えません");
+        QTest::newRow("NUL would cut the name")
+            << QString(QChar(0)) << 0 << QStringLiteral(u"「/」は使えません");
+        QTest::newRow("name too long")
+            << QString(300, u'n') << int(ENAMETOOLONG) << QStringLiteral(u"長すぎます");
     }
     void refusedNames()
     {
@@ -247,7 +254,8 @@ private Q_SLOTS:
         int calls = 0;
         const BatchOutcome outcome = core::renameListedFiles(
             1, [](int) { return QByteArray("a.txt"); }, QByteArray(), {QStringLiteral("x"), {}, {}},
-            table, [&](const QByteArray &, const QByteArray &) {
+            table,
+            [&](const QByteArray &, const QByteArray &) {
                 ++calls;
                 return platform::FsResult{};
             });

@@ -35,7 +35,10 @@ class FormTest : public QObject {
         Q_ASSERT_X(widget, "control", qPrintable(name));
         return widget;
     }
-    QRadioButton *option(int n) const { return control<QRadioButton>(QStringLiteral("Option%1").arg(n)); }
+    QRadioButton *option(int n) const
+    {
+        return control<QRadioButton>(QStringLiteral("Option%1").arg(n));
+    }
     QString preview() const { return control<QLabel>(QStringLiteral("Label5"))->text(); }
     platform::NameBox *text1() const { return control<platform::NameBox>(QStringLiteral("Text1")); }
 
@@ -91,8 +94,8 @@ private Q_SLOTS:
         for (const char *label : {"Label1", "Label2", "Label5"})
             QVERIFY(control<QLabel>(QString::fromLatin1(label))->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("Drive1")));
-        QCOMPARE(m_form->windowTitle(),
-                 QStringLiteral(u"ミモザ File Name　   Ver 5.1                              By Kelmori    Orvenna"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral(u"ミモザ File Name　   Ver 5.1              "
+                                                       u"                By Kelmori    Orvenna"));
         QVERIFY(m_desktop.events.isEmpty());
     }
 
@@ -104,8 +107,8 @@ private Q_SLOTS:
         for (const ui::ControlSpec &spec : ui::Form1Controls) {
             const QString name = QString::fromLatin1(spec.name);
             QWidget *w = control(name);
-            const QWidget *parent = spec.parent ? control(QString::fromLatin1(spec.parent))
-                                                : m_form->centralWidget();
+            const QWidget *parent =
+                spec.parent ? control(QString::fromLatin1(spec.parent)) : m_form->centralWidget();
             QCOMPARE(w->parentWidget(), parent);
             const QRect expected(spec.left / 15, spec.top / 15, spec.width / 15, spec.height / 15);
             if (spec.settings & ui::AutoSize)
@@ -124,10 +127,10 @@ private Q_SLOTS:
                 QCOMPARE(w->palette().color(role), QColor(spec.background.rgb));
             }
             if (spec.text.role == ui::Colour::Rgb) {
-                const QPalette::ColorRole role = qobject_cast<QAbstractScrollArea *>(w) ||
-                                                         qobject_cast<QLineEdit *>(w)
-                                                     ? QPalette::Text
-                                                     : w->foregroundRole();
+                const QPalette::ColorRole role =
+                    qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QLineEdit *>(w)
+                        ? QPalette::Text
+                        : w->foregroundRole();
                 QCOMPARE(w->palette().color(role), QColor(spec.text.rgb));
             }
             const QString caption = spec.caption ? QString::fromUtf16(spec.caption) : QString();
@@ -146,11 +149,10 @@ private Q_SLOTS:
 
     void tabCycle()
     {
-        const QStringList cycle{QStringLiteral("Drive1"),   QStringLiteral("Dir1"),
-                                QStringLiteral("File1"),    QStringLiteral("Command1"),
-                                QStringLiteral("Command2"), QStringLiteral("Option11"),
-                                QStringLiteral("Option22"), QStringLiteral("Text1"),
-                                QStringLiteral("Drive1")};
+        const QStringList cycle{
+            QStringLiteral("Drive1"),   QStringLiteral("Dir1"),     QStringLiteral("File1"),
+            QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Option11"),
+            QStringLiteral("Option22"), QStringLiteral("Text1"),    QStringLiteral("Drive1")};
         for (int i = 1; i < cycle.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), cycle[i]);
@@ -188,12 +190,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("typing then Enter")
             << QStringLiteral("ab\n")
-            << QStringList{QStringLiteral(u"\\***"), QStringLiteral(u"\\a***"), QStringLiteral(u"\\ab***")}
+            << QStringList{QStringLiteral(u"\\***"), QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\ab***")}
             << QStringLiteral("ab");
         QTest::newRow("backspace is captured before it deletes")
             << QStringLiteral("ab\b\n")
-            << QStringList{QStringLiteral(u"\\***"), QStringLiteral(u"\\a***"), QStringLiteral(u"\\ab***"),
-                           QStringLiteral(u"\\a***")}
+            << QStringList{QStringLiteral(u"\\***"), QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\ab***"), QStringLiteral(u"\\a***")}
             << QStringLiteral("a");
     }
     void nameLagsOneKey()
@@ -237,12 +240,14 @@ private Q_SLOTS:
         text1()->setFocus();
         typeKeys(QStringLiteral("x\n"));
         QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
-        QCOMPARE(m_desktop.events, (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:お知らせ")}));
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:お知らせ")}));
         QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"もう、終わったヨ!!"));
         QCOMPARE(m_root->contents("work/xB3a.txt"), QByteArray("work/a.txt"));
         QCOMPARE(m_root->contents("work/xB3b.txt"), QByteArray("work/b.txt"));
         // Nothing is refreshed: the list still shows the old names.
-        QCOMPARE(control<platform::FileList>(QStringLiteral("File1"))->entry(0), QByteArray("a.txt"));
+        QCOMPARE(control<platform::FileList>(QStringLiteral("File1"))->entry(0),
+                 QByteArray("a.txt"));
         QCOMPARE(control<QLabel>(QStringLiteral("Label5"))->text(), QStringLiteral(u"\\xB3***"));
     }
 
@@ -290,13 +295,16 @@ private Q_SLOTS:
         QCOMPARE(m_desktop.boxes[0].flags, 0);
         QCOMPARE(m_desktop.boxes[0].title, QStringLiteral(u"　　バージョン 情報"));
         QCOMPARE(m_desktop.boxes[0].text,
-                 QStringLiteral(u"ミモザ File Name  Version 5.1    By K.Velluto  with Marrowby  Orvenna    "
-                                u"https://github.com/mimoza-filename/mimoza-filename  "));
+                 QStringLiteral(
+                     u"ミモザ File Name  Version 5.1    By K.Velluto  with Marrowby  Orvenna    "
+                     u"https://github.com/mimoza-filename/mimoza-filename  "));
         QCOMPARE(m_desktop.boxes[1].flags, 32);
         QCOMPARE(m_desktop.boxes[1].title, QStringLiteral(u"　　ヘ　ル　プ　？"));
-        QCOMPARE(m_desktop.boxes[1].text,
-                 QStringLiteral(u"別に有りません。ただ File name を入れたときは必ず リターンKey を押して下さい。"
-                                u"一応 html形式 の使い方 など見てください。"));
+        QCOMPARE(
+            m_desktop.boxes[1].text,
+            QStringLiteral(
+                u"別に有りません。ただ File name を入れたときは必ず リターンKey を押して下さい。"
+                u"一応 html形式 の使い方 など見てください。"));
         QVERIFY(!m_desktop.events.contains(QStringLiteral("beep")));
         QCOMPARE(preview(), before);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("work"));
@@ -340,10 +348,12 @@ private Q_SLOTS:
                 text = frame->title();
             const QFontMetrics metrics(w->font());
             for (const char32_t c : text.toUcs4())
-                QVERIFY2(metrics.inFontUcs4(c), qPrintable(w->objectName() + u' ' + QString::fromUcs4(&c, 1)));
+                QVERIFY2(metrics.inFontUcs4(c),
+                         qPrintable(w->objectName() + u' ' + QString::fromUcs4(&c, 1)));
         }
         const QString gothic = QFontInfo(control(QStringLiteral("Label7"))->font()).family();
-        QVERIFY2(gothic == QLatin1String("IPAPGothic") || gothic == QStringLiteral(u"ＭＳ Ｐゴシック"),
+        QVERIFY2(gothic == QLatin1String("IPAPGothic") ||
+                     gothic == QStringLiteral(u"ＭＳ Ｐゴシック"),
                  qPrintable(gothic));
     }
 

@@ -87,7 +87,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("normalized");
         QTest::addColumn<QByteArray>("parent");
         QTest::newRow("root") << QByteArray("/") << QByteArray("/") << QByteArray("/");
-        QTest::newRow("trailing slashes") << QByteArray("/a/b//") << QByteArray("/a/b") << QByteArray("/a");
+        QTest::newRow("trailing slashes")
+            << QByteArray("/a/b//") << QByteArray("/a/b") << QByteArray("/a");
         QTest::newRow("doubled") << QByteArray("//a//b") << QByteArray("/a/b") << QByteArray("/a");
         QTest::newRow("top folder") << QByteArray("/a") << QByteArray("/a") << QByteArray("/");
     }
@@ -118,7 +119,8 @@ private Q_SLOTS:
                             [](const platform::Drive &d) { return d.path == QLatin1String("/"); }));
         for (const platform::Drive &d : drives)
             QVERIFY2(!d.path.startsWith(QLatin1String("/proc")) &&
-                         !d.path.startsWith(QLatin1String("/sys")) && d.path != QLatin1String("/dev"),
+                         !d.path.startsWith(QLatin1String("/sys")) &&
+                         d.path != QLatin1String("/dev"),
                      qPrintable(d.path));
     }
 };

@@ -190,8 +190,8 @@ void Form1::buildControls()
         }
         case Kind::Label: {
             // The displays show texts of any length; captions are fixed.
-            auto *label = spec.caption ? new QLabel(caption, parent)
-                                       : new platform::DisplayLabel(parent);
+            auto *label =
+                spec.caption ? new QLabel(caption, parent) : new platform::DisplayLabel(parent);
             label->setTextFormat(Qt::PlainText);
             applyLabelSettings(label, spec.settings);
             widget = label;
@@ -254,10 +254,14 @@ void Form1::showStartingLists()
 
 void Form1::wireEvents()
 {
-    connect(m_drive1, &platform::DriveList::driveChanged, this, [this] { m_browser->FollowDrive(); });
-    connect(m_dir1, &platform::FolderList::pathChanged, this, [this] { m_browser->FollowFolder(); });
+    connect(m_drive1, &platform::DriveList::driveChanged, this,
+            [this] { m_browser->FollowDrive(); });
+    connect(m_dir1, &platform::FolderList::pathChanged, this,
+            [this] { m_browser->FollowFolder(); });
     connect(m_dir1, &platform::FolderList::openFailed, this,
-            [this](const QByteArray &folder, int error) { m_browser->ReportFolderError(folder, error); });
+            [this](const QByteArray &folder, int error) {
+                m_browser->ReportFolderError(folder, error);
+            });
 
     for (int number = 1; number <= core::OptionCount; ++number) {
         auto *option = m_client->findChild<QRadioButton *>(QStringLiteral("Option%1").arg(number));
@@ -299,8 +303,14 @@ QList<QWidget *> Form1::tabCycle() const
                 return option;
         return options.value(0);
     };
-    return {m_drive1,   m_dir1, m_file1, m_command1, m_command2, selectedIn(m_frame1),
-            selectedIn(m_frame2), m_text1};
+    return {m_drive1,
+            m_dir1,
+            m_file1,
+            m_command1,
+            m_command2,
+            selectedIn(m_frame1),
+            selectedIn(m_frame2),
+            m_text1};
 }
 
 bool Form1::focusNextPrevChild(bool next)

@@ -10,7 +10,16 @@
 // them. Form1 is built from this table in one loop.
 namespace ui {
 
-enum class Kind { DriveList, FolderList, FileList, CommandButton, Label, Frame, OptionButton, TextBox };
+enum class Kind {
+    DriveList,
+    FolderList,
+    FileList,
+    CommandButton,
+    Label,
+    Frame,
+    OptionButton,
+    TextBox
+};
 
 // A colour of the design: an RGB value, one of the system's own colours, or
 // none set (the control keeps its kind's default).
@@ -18,7 +27,10 @@ struct Colour {
     enum Role : std::uint8_t { NotSet, Rgb, SystemWindow, SystemWindowText } role;
     QRgb rgb;
 };
-constexpr Colour rgb(QRgb value) { return {Colour::Rgb, value}; }
+constexpr Colour rgb(QRgb value)
+{
+    return {Colour::Rgb, value};
+}
 constexpr Colour SystemWindow{Colour::SystemWindow, 0};
 constexpr Colour NotSet{Colour::NotSet, 0};
 
@@ -32,10 +44,10 @@ struct Font {
 // Further settings, or-ed together.
 enum Setting : unsigned {
     None = 0,
-    Border = 1 << 0,          // fixed single border
+    Border = 1 << 0, // fixed single border
     AlignRight = 1 << 1,
     AlignCentre = 1 << 2,
-    AutoSize = 1 << 3,        // the label's size follows its caption
+    AutoSize = 1 << 3, // the label's size follows its caption
     SelectedAtStart = 1 << 4,
 };
 
@@ -43,7 +55,7 @@ struct ControlSpec {
     int tabIndex;
     const char *name;
     Kind kind;
-    const char *parent; // nullptr: the client area
+    const char *parent;           // nullptr: the client area
     int left, top, width, height; // twips
     const char16_t *caption;      // nullptr: none
     Colour background;
@@ -67,6 +79,9 @@ constexpr int ClientTopTwips = 1665;
 constexpr QRgb FormBackground = 0xFFFFE0;
 constexpr Font FormFont{Font::System, 18, false};
 
-constexpr int twipsToPixels(int twips) { return twips / 15; }
+constexpr int twipsToPixels(int twips)
+{
+    return twips / 15;
+}
 
 } // namespace ui

@@ -5,7 +5,8 @@ namespace ui {
 QString versionMessageText()
 {
     // The credits end in four blanks, then the home page, then two blanks.
-    return QStringLiteral(u"ミモザ File Name  Version 5.1    By K.Velluto  with Marrowby  Orvenna    ") +
+    return QStringLiteral(
+               u"ミモザ File Name  Version 5.1    By K.Velluto  with Marrowby  Orvenna    ") +
            QStringLiteral(PROJECT_HOMEPAGE_URL) + QStringLiteral(u"  ");
 }
 
@@ -16,8 +17,9 @@ QString versionMessageTitle()
 
 QString helpMessageText()
 {
-    return QStringLiteral(u"別に有りません。ただ File name を入れたときは必ず リターンKey を押して下さい。"
-                          u"一応 html形式 の使い方 など見てください。");
+    return QStringLiteral(
+        u"別に有りません。ただ File name を入れたときは必ず リターンKey を押して下さい。"
+        u"一応 html形式 の使い方 など見てください。");
 }
 
 QString helpMessageTitle()
