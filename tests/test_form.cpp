@@ -42,14 +42,17 @@ class FormTest : public QObject {
     QString preview() const { return control<QLabel>(QStringLiteral("Label5"))->text(); }
     platform::NameBox *text1() const { return control<platform::NameBox>(QStringLiteral("Text1")); }
 
-    // The user opens the sub-folder "work" in the folder list.
+    // The user clicks the sub-folder "work" in the folder list and presses
+    // Enter (the end-to-end test double-clicks it).
     void openWorkFolder()
     {
         auto *dir1 = control<platform::FolderList>(QStringLiteral("Dir1"));
-        QTreeWidgetItem *current = dir1->currentItem();
-        for (int i = 0; i < current->childCount(); ++i)
-            if (current->child(i)->text(0) == QLatin1String("work"))
-                Q_EMIT dir1->itemActivated(current->child(i), 0);
+        const QList<QTreeWidgetItem *> found =
+            dir1->findItems(QStringLiteral("work"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        const QPoint at = dir1->visualItemRect(found[0]).center();
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, at);
+        QTest::keyClick(dir1, Qt::Key_Return);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("work"));
     }
 
