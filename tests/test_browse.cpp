@@ -1,43 +1,34 @@
 // Drive and folder changes through the real window and its real lists, with
 // drives of the test's making: a drive is ready when its mount point is a
 // folder that can be opened, and not ready once that folder is gone.
-#include "ui/Form1.h"
-
 #include "platform/DriveList.h"
 #include "platform/FileList.h"
 #include "platform/FolderList.h"
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
 #include <QLabel>
 #include <QTest>
 
-#include <memory>
-
-class BrowseTest : public QObject {
+class BrowseTest : public QObject, WindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<TempFolder> m_root;
-    FakeDrives m_drives;
-    RecordingDesktop m_desktop;
-    std::unique_ptr<ui::Form1> m_form;
 
     QString drivePath(const char *name) const { return QFile::decodeName(m_root->file(name)); }
     platform::DriveList *drive1() const
     {
-        return m_form->findChild<platform::DriveList *>(QStringLiteral("Drive1"));
+        return control<platform::DriveList>(QStringLiteral("Drive1"));
     }
     platform::FolderList *dir1() const
     {
-        return m_form->findChild<platform::FolderList *>(QStringLiteral("Dir1"));
+        return control<platform::FolderList>(QStringLiteral("Dir1"));
     }
     platform::FileList *file1() const
     {
-        return m_form->findChild<platform::FileList *>(QStringLiteral("File1"));
+        return control<platform::FileList>(QStringLiteral("File1"));
     }
     QString label(const char *name) const
     {
-        return m_form->findChild<QLabel *>(QString::fromLatin1(name))->text();
+        return control<QLabel>(QString::fromLatin1(name))->text();
     }
 
     // The user picks a drive from the list.
@@ -46,19 +37,11 @@ class BrowseTest : public QObject {
         drive1()->setCurrentIndex(drive1()->findData(drivePath(name)));
     }
     void removeDrive(const char *name) { QVERIFY(QDir(drivePath(name)).removeRecursively()); }
-    // Starts the window in folder (on the drive "start").
-    void startIn(const QByteArray &folder)
-    {
-        QVERIFY(::chdir(m_root->file(folder).constData()) == 0);
-        m_form = std::make_unique<ui::Form1>(m_drives, m_desktop);
-    }
 
 private Q_SLOTS:
     void init()
     {
-        m_root = std::make_unique<TempFolder>();
-        m_desktop = RecordingDesktop();
-        m_drives.list.clear();
+        makeTree();
         for (const char *name : {"start", "ready", "gone", "gone2"})
             m_drives.list.append({drivePath(name), QString()});
         for (const char *name : {"start", "start/deep", "ready"})
@@ -68,12 +51,7 @@ private Q_SLOTS:
         m_root->make("ready/r2.txt");
         m_root->make("ready/.hidden");
     }
-    void cleanup()
-    {
-        m_form.reset();
-        QVERIFY(::chdir("/") == 0);
-        m_root.reset();
-    }
+    void cleanup() { removeTree(); }
 
     void startsWithoutAnyChange()
     {

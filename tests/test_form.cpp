@@ -8,7 +8,7 @@
 #include "platform/FolderList.h"
 #include "platform/NameBox.h"
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -21,20 +21,9 @@
 
 #include <memory>
 
-class FormTest : public QObject {
+class FormTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TempFolder> m_root;
-    FakeDrives m_drives;
-    RecordingDesktop m_desktop;
-    std::unique_ptr<ui::Form1> m_form;
-
-    template <class T = QWidget> T *control(const QString &name) const
-    {
-        T *widget = m_form->findChild<T *>(name);
-        Q_ASSERT_X(widget, "control", qPrintable(name));
-        return widget;
-    }
     QRadioButton *option(int n) const
     {
         return control<QRadioButton>(QStringLiteral("Option%1").arg(n));
@@ -71,23 +60,16 @@ class FormTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_root = std::make_unique<TempFolder>();
-        m_desktop = RecordingDesktop();
+        makeTree();
         m_drives.list = {{QFile::decodeName(m_root->path()), QString()}};
         QVERIFY(::mkdir(m_root->file("work").constData(), 0755) == 0);
         m_root->make("work/a.txt");
         m_root->make("work/b.txt");
-        QVERIFY(::chdir(m_root->path().constData()) == 0);
-        m_form = std::make_unique<ui::Form1>(m_drives, m_desktop);
+        startIn("");
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
-    void cleanup()
-    {
-        m_form.reset();
-        QVERIFY(::chdir("/") == 0);
-        m_root.reset();
-    }
+    void cleanup() { removeTree(); }
 
     void startingState()
     {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "ui/Form1.h"
+
+#include <QTest>
+
+#include <memory>
+
+// The real window, started in a folder of a fresh temporary tree, with drives
+// of the test's making and a desktop that records instead of showing.
+class WindowFixture {
+protected:
+    std::unique_ptr<TempFolder> m_root;
+    FakeDrives m_drives;
+    RecordingDesktop m_desktop;
+    std::unique_ptr<ui::Form1> m_form;
+
+    void makeTree()
+    {
+        m_root = std::make_unique<TempFolder>();
+        m_desktop = RecordingDesktop();
+        m_drives.list.clear();
+    }
+    // Starts the window as the program does, in folder of the tree.
+    void startIn(const QByteArray &folder)
+    {
+        QVERIFY(::chdir(m_root->file(folder).constData()) == 0);
+        m_form = std::make_unique<ui::Form1>(m_drives, m_desktop);
+    }
+    void removeTree()
+    {
+        m_form.reset();
+        QVERIFY(::chdir("/") == 0);
+        m_root.reset();
+    }
+
+    template <class T = QWidget> T *control(const QString &name) const
+    {
+        T *widget = m_form->findChild<T *>(name);
+        Q_ASSERT_X(widget, "control", qPrintable(name));
+        return widget;
+    }
+};
