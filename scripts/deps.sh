@@ -8,7 +8,7 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
 # Real X server, window manager and input for the end-to-end tests; the
 # package and metadata checks; the benchmark library.
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
-    desktop-file-utils dpkg-dev file libbenchmark-dev)
+    desktop-file-utils dpkg-dev file libbenchmark-dev icewm)
 
 missing_from() {
     local p
