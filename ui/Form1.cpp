@@ -8,6 +8,7 @@
 #include "platform/FileList.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderList.h"
+#include "platform/FrameBox.h"
 #include "platform/NameBox.h"
 
 #include <QApplication>
@@ -89,6 +90,28 @@ void applyColours(QWidget *widget, const ControlSpec &spec)
         break;
     }
     widget->setPalette(palette);
+
+    // The style shades buttons and drop-down lists with gradients, which
+    // would change their colours; these get flat faces instead.
+    const QString face = back.name();
+    switch (spec.kind) {
+    case Kind::CommandButton:
+        widget->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080;"
+                           " border-radius: 3px; }"
+                           " QPushButton:pressed { background-color: %2; }"
+                           " QPushButton:focus { border: 2px solid #404040; }")
+                .arg(face, back.darker(115).name()));
+        break;
+    case Kind::DriveList:
+        widget->setStyleSheet(
+            QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid #808080;"
+                           " padding-left: 3px; }")
+                .arg(face, text.name()));
+        break;
+    default:
+        break;
+    }
 }
 
 void applyLabelSettings(QLabel *label, unsigned settings)
@@ -198,7 +221,7 @@ void Form1::buildControls()
             break;
         }
         case Kind::Frame:
-            widget = new QGroupBox(caption, parent);
+            widget = new platform::FrameBox(caption, parent);
             break;
         case Kind::OptionButton: {
             auto *option = new QRadioButton(caption, parent);
