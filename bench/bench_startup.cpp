@@ -1,0 +1,429 @@
+// Start-up: the time from starting a program to the first map of its window,
+// and its peak memory (VmHWM) at that moment, under a private Xvfb and session
+// bus. The program fills its drive, folder and file lists before it shows its
+// window, so the map comes after the lists are filled.
+//
+// Subjects: the program; the least Qt Widgets program that maps a window of
+// the same size (the limit); Thunar's bulk renamer on the same few files.
+// Runs are interleaved round by round, so that a slow spell of the machine
+// falls on every subject alike; each figure is the median of the runs.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The helpers this run started, to be ended however it ends.
+std::vector<pid_t> g_helpers;
+std::string g_scratch;
+
+void stop(pid_t pid, bool group);
+
+void cleanUp()
+{
+    while (!g_helpers.empty()) {
+        stop(g_helpers.back(), false);
+        g_helpers.pop_back();
+    }
+}
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "bench_startup: %s\n", what.c_str());
+    cleanUp();
+    std::exit(1);
+}
+
+// Starts a helper that writes one line (a display number, a bus address) to
+// the file descriptor it is told; returns its pid and that line.
+std::pair<pid_t, std::string> startHelper(std::vector<std::string> argv, const std::string &fdFlag)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        fail("pipe");
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    for (std::string &arg : argv)
+        if (arg == fdFlag)
+            arg = std::to_string(fds[1]);
+        else if (arg.ends_with("=" + fdFlag))
+            arg = arg.substr(0, arg.size() - fdFlag.size()) + std::to_string(fds[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char *> args;
+        for (std::string &arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    g_helpers.push_back(pid);
+    std::string line;
+    pollfd pfd{fds[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
+        char buffer[256];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, std::size_t(n));
+    }
+    ::close(fds[0]);
+    if (line.find('\n') == std::string::npos)
+        return {pid, {}};
+    return {pid, line.substr(0, line.find('\n'))};
+}
+
+void stop(pid_t pid, bool group)
+{
+    const pid_t target = group ? -pid : pid;
+    ::kill(target, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        ::usleep(10000);
+    }
+    ::kill(target, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0; // a window may be gone before its properties are read
+}
+
+struct Subject {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<double> ms;
+    std::vector<double> hwmMiB;
+    std::vector<double> cpuMs;
+};
+
+struct RunResult {
+    double ms;
+    double hwmMiB;
+    double cpuMs; // CPU time of all its threads: what other load on the machine barely moves
+    int width, height;
+};
+
+double cpuMs(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double ns = 0;
+        if (schedstat >> ns)
+            total += ns;
+    }
+    return total / 1e6;
+}
+
+long statusKiB(pid_t pid, const char *field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    return -1;
+}
+
+std::optional<long> windowPid(Display *display, Window window, Atom pidAtom)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success || !data)
+        return std::nullopt;
+    std::optional<long> pid;
+    if (format == 32 && count == 1)
+        pid = long(*reinterpret_cast<unsigned long *>(data));
+    XFree(data);
+    return pid;
+}
+
+class Probe {
+public:
+    Probe(Display *display, std::string folder, std::string log)
+        : m_display(display), m_folder(std::move(folder)), m_log(std::move(log))
+    {
+        m_pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+
+    // One start of argv, up to the first map of a top-level window of at least
+    // 64x64 that belongs to the started process (helper windows are smaller).
+    RunResult run(const std::vector<std::string> &argv)
+    {
+        XSync(m_display, False);
+        XEvent event;
+        while (XPending(m_display))
+            XNextEvent(m_display, &event);
+
+        const Clock::time_point start = Clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            if (::chdir(m_folder.c_str()) != 0)
+                ::_exit(126);
+            const int log = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, 0);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            std::vector<char *> args;
+            for (const std::string &arg : argv)
+                args.push_back(const_cast<char *>(arg.c_str()));
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        ::setpgid(pid, pid);
+
+        const int fd = ConnectionNumber(m_display);
+        const Clock::time_point deadline = start + std::chrono::seconds(60);
+        for (;;) {
+            while (XPending(m_display)) {
+                XNextEvent(m_display, &event);
+                const Clock::time_point at = Clock::now();
+                if (event.type != MapNotify || event.xmap.override_redirect)
+                    continue;
+                const Window window = event.xmap.window;
+                if (windowPid(m_display, window, m_pidAtom) != long(pid))
+                    continue;
+                XWindowAttributes attributes{};
+                if (!XGetWindowAttributes(m_display, window, &attributes) ||
+                    attributes.width < 64 || attributes.height < 64)
+                    continue;
+                RunResult result{std::chrono::duration<double, std::milli>(at - start).count(),
+                                 double(statusKiB(pid, "VmHWM")) / 1024.0, cpuMs(pid),
+                                 attributes.width, attributes.height};
+                stop(pid, true);
+                return result;
+            }
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                fail(argv[0] + " ended before mapping a window; see " + m_log);
+            if (Clock::now() > deadline) {
+                stop(pid, true);
+                fail(argv[0] + " mapped no window within 60 s; see " + m_log);
+            }
+            pollfd pfd{fd, POLLIN, 0};
+            ::poll(&pfd, 1, 50);
+        }
+    }
+
+private:
+    Display *m_display;
+    std::string m_folder;
+    std::string m_log;
+    Atom m_pidAtom;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void printResult(const std::string &label, const std::string &figure, const std::string &limit,
+                 double ratio, const std::string &target, bool met)
+{
+    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t%s\t%s\n", label.c_str(), figure.c_str(),
+                limit.c_str(), ratio, target.c_str(), met ? "yes" : "no");
+}
+
+std::string fmt(const char *format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+bool executable(const std::string &name)
+{
+    if (name.find('/') != std::string::npos)
+        return ::access(name.c_str(), X_OK) == 0;
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
+        if (::access((dirs.substr(begin, end - begin) + "/" + name).c_str(), X_OK) == 0)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string program, bare, thunar = "thunar";
+    std::vector<std::string> candidates;
+    int runs = 15, warmup = 2;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--program")
+            program = argv[i + 1];
+        else if (flag == "--bare")
+            bare = argv[i + 1];
+        else if (flag == "--thunar")
+            thunar = argv[i + 1];
+        else if (flag == "--candidate") // another build of the program, to weigh a change
+            candidates.push_back(std::filesystem::absolute(argv[i + 1]));
+        else if (flag == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--warmup")
+            warmup = std::max(0, std::atoi(argv[i + 1]));
+        else
+            fail("unknown flag " + flag);
+    }
+    if (program.empty() || bare.empty())
+        fail("usage: bench_startup --program PATH --bare PATH [--thunar PATH] "
+             "[--candidate PATH]... [--runs N] [--warmup N]");
+    // The subjects start in another folder.
+    program = std::filesystem::absolute(program);
+    bare = std::filesystem::absolute(bare);
+    if (const char *env = std::getenv("BENCH_STARTUP_RUNS"))
+        runs = std::max(1, std::atoi(env));
+    const bool withThunar = executable(thunar);
+
+    char scratch[] = "/tmp/mimoza-startup-XXXXXX";
+    if (!::mkdtemp(scratch))
+        fail("mkdtemp");
+    const std::string root = scratch;
+    const std::string folder = root + "/files";
+    const std::string runtime = root + "/runtime";
+    ::mkdir(folder.c_str(), 0755);
+    ::mkdir(runtime.c_str(), 0700);
+    std::vector<std::string> files;
+    for (const char *name : {"写真 01.jpg", "写真 02.jpg", "メモ.txt", "Report.pdf", "notes.txt"}) {
+        files.push_back(folder + "/" + name);
+        ::close(::open(files.back().c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string display = startHelper(
+        {"Xvfb", "-displayfd", "@FD@", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "@FD@")
+        .second;
+    if (display.empty())
+        fail("Xvfb did not start");
+    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    // A session bus, as on any desktop: without one, GLib and Qt programs try
+    // to start one themselves on every start.
+    const std::string address = startHelper(
+        {"dbus-daemon", "--session", "--nofork", "--print-address=@FD@"}, "@FD@")
+        .second;
+    if (!address.empty())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The same, plain environment for every subject.
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SESSION_MANAGER");
+
+    XSetErrorHandler(ignoreXErrors);
+    Display *x = XOpenDisplay(nullptr);
+    if (!x)
+        fail("cannot open the Xvfb display");
+    Probe probe(x, folder, root + "/subjects.log");
+
+    // The program's window size sets the bare window's, so both keep the same
+    // backing store.
+    const RunResult first = probe.run({program});
+    const std::string size = std::to_string(first.width) + "x" + std::to_string(first.height);
+
+    std::vector<Subject> subjects{{"mimoza-filename", {program}, {}, {}, {}},
+                                  {"bare Qt window " + size, {bare, size}, {}, {}, {}}};
+    const std::size_t thunarIndex = subjects.size();
+    if (withThunar) {
+        std::vector<std::string> thunarArgs{thunar, "--bulk-rename"};
+        thunarArgs.insert(thunarArgs.end(), files.begin(), files.end());
+        subjects.push_back({"thunar --bulk-rename (5 files)", thunarArgs, {}, {}, {}});
+    }
+    for (const std::string &candidate : candidates)
+        subjects.push_back({"candidate " + candidate, {candidate}, {}, {}, {}});
+
+    std::printf("Start-up under Xvfb :%s, session bus %s, %d warm-up + %d measured rounds\n",
+                display.c_str(), address.empty() ? "none" : "private", warmup, runs);
+    std::fflush(stdout);
+    for (int round = 0; round < warmup + runs; ++round) {
+        for (std::size_t k = 0; k < subjects.size(); ++k) {
+            Subject &subject = subjects[(k + std::size_t(round)) % subjects.size()];
+            const RunResult result = probe.run(subject.argv);
+            if (round >= warmup) {
+                subject.ms.push_back(result.ms);
+                subject.hwmMiB.push_back(result.hwmMiB);
+                subject.cpuMs.push_back(result.cpuMs);
+            }
+        }
+    }
+    XCloseDisplay(x);
+    cleanUp();
+
+    std::printf("\n%-34s %10s %10s %10s %13s %14s\n", "subject (to first map)", "median", "min",
+                "max", "CPU median", "VmHWM median");
+    for (const Subject &s : subjects)
+        std::printf("%-34s %7.1f ms %7.1f ms %7.1f ms %10.1f ms %10.1f MiB\n", s.name.c_str(),
+                    median(s.ms), *std::min_element(s.ms.begin(), s.ms.end()),
+                    *std::max_element(s.ms.begin(), s.ms.end()), median(s.cpuMs),
+                    median(s.hwmMiB));
+
+    const double programMs = median(subjects[0].ms), bareMs = median(subjects[1].ms);
+    const double programMiB = median(subjects[0].hwmMiB), bareMiB = median(subjects[1].hwmMiB);
+    std::printf("\nCPU-time ratio program/bare: %.2fx\n\n",
+                median(subjects[0].cpuMs) / median(subjects[1].cpuMs));
+    printResult("Start-up to mapped window: program vs bare Qt window", fmt("%.1f ms", programMs),
+                fmt("%.1f ms", bareMs), programMs / bareMs, "<=1.5x", programMs / bareMs <= 1.5);
+    if (withThunar) {
+        const double thunarMs = median(subjects[thunarIndex].ms);
+        printResult("Start-up to mapped window: program vs thunar --bulk-rename",
+                    fmt("%.1f ms", programMs), fmt("%.1f ms", thunarMs), programMs / thunarMs,
+                    "<0.5x", programMs / thunarMs < 0.5);
+    } else {
+        std::printf("thunar not found: no comparison with Thunar's bulk renamer\n");
+    }
+    printResult("Peak memory at map (VmHWM): program vs bare Qt window",
+                fmt("%.1f MiB", programMiB), fmt("%.1f MiB", bareMiB), programMiB / bareMiB,
+                "<=1.3x", programMiB / bareMiB <= 1.3);
+    std::fflush(stdout);
+
+    std::filesystem::remove_all(root);
+    return 0;
+}
