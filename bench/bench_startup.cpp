@@ -4,7 +4,9 @@
 // window, so the map comes after the lists are filled.
 //
 // Subjects: the program; the least Qt Widgets program that maps a window of
-// the same size (the limit); Thunar's bulk renamer on the same few files.
+// the same size (the limit); for information, the least window that lays out
+// Japanese text before it maps (a menu bar and one label); Thunar's bulk
+// renamer on the same few files.
 // Runs are interleaved round by round, so that a slow spell of the machine
 // falls on every subject alike; each figure is the median of the runs.
 
@@ -264,6 +266,14 @@ void printResult(const std::string &label, const std::string &figure, const std:
                 limit.c_str(), ratio, target.c_str(), met ? "yes" : "no");
 }
 
+// A comparison shown for information, with no target of its own.
+void printInfo(const std::string &label, const std::string &figure, const std::string &limit,
+               double ratio)
+{
+    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t-\t-\n", label.c_str(), figure.c_str(),
+                limit.c_str(), ratio);
+}
+
 std::string fmt(const char *format, double value)
 {
     char text[64];
@@ -291,15 +301,17 @@ bool executable(const std::string &name)
 
 int main(int argc, char **argv)
 {
-    std::string program, bare, thunar = "thunar";
+    std::string program, bare, text, thunar = "thunar";
     std::vector<std::string> candidates;
-    int runs = 15, warmup = 2;
+    int runs = 21, warmup = 2;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--program")
             program = argv[i + 1];
         else if (flag == "--bare")
             bare = argv[i + 1];
+        else if (flag == "--text")
+            text = std::filesystem::absolute(argv[i + 1]);
         else if (flag == "--thunar")
             thunar = argv[i + 1];
         else if (flag == "--candidate") // another build of the program, to weigh a change
@@ -312,7 +324,7 @@ int main(int argc, char **argv)
             fail("unknown flag " + flag);
     }
     if (program.empty() || bare.empty())
-        fail("usage: bench_startup --program PATH --bare PATH [--thunar PATH] "
+        fail("usage: bench_startup --program PATH --bare PATH [--text PATH] [--thunar PATH] "
              "[--candidate PATH]... [--runs N] [--warmup N]");
     // The subjects start in another folder.
     program = std::filesystem::absolute(program);
@@ -371,6 +383,9 @@ int main(int argc, char **argv)
 
     std::vector<Subject> subjects{{"mimoza-filename", {program}, {}, {}, {}},
                                   {"bare Qt window " + size, {bare, size}, {}, {}, {}}};
+    const std::size_t textIndex = subjects.size();
+    if (!text.empty())
+        subjects.push_back({"menu bar + one Japanese label", {text, size}, {}, {}, {}});
     const std::size_t thunarIndex = subjects.size();
     if (withThunar) {
         std::vector<std::string> thunarArgs{thunar, "--bulk-rename"};
@@ -422,6 +437,16 @@ int main(int argc, char **argv)
     printResult("Peak memory at map (VmHWM): program vs bare Qt window",
                 fmt("%.1f MiB", programMiB), fmt("%.1f MiB", bareMiB), programMiB / bareMiB,
                 "<=1.3x", programMiB / bareMiB <= 1.3);
+    if (!text.empty()) {
+        const double textMs = median(subjects[textIndex].ms);
+        const double textMiB = median(subjects[textIndex].hwmMiB);
+        printInfo("Start-up (info): program vs menu bar + Japanese label", fmt("%.1f ms", programMs),
+                  fmt("%.1f ms", textMs), programMs / textMs);
+        printInfo("Start-up (info): menu bar + Japanese label vs bare window",
+                  fmt("%.1f ms", textMs), fmt("%.1f ms", bareMs), textMs / bareMs);
+        printInfo("Peak memory (info): menu bar + Japanese label vs bare window",
+                  fmt("%.1f MiB", textMiB), fmt("%.1f MiB", bareMiB), textMiB / bareMiB);
+    }
     std::fflush(stdout);
 
     std::filesystem::remove_all(root);
