@@ -37,7 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 // The helpers this run started, to be ended however it ends.
 std::vector<pid_t> g_helpers;
-std::string g_scratch;
 
 void stop(pid_t pid, bool group);
 
