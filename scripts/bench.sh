@@ -7,32 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 
-# What the benchmarks need besides the program's own build packages: the
-# benchmark library, Xlib for the start-up probe, an X server, a session bus
-# and Thunar, the program start-up is weighed against.
-bench_packages=(libbenchmark-dev libx11-dev xvfb dbus thunar)
-
-missing_from() {
-    local p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' \
-            || printf '%s\n' "$p"
-    done
-}
-
-install_packages() {
-    local missing
-    mapfile -t missing < <(missing_from "$@")
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-}
-
-bash "$root/scripts/deps.sh" build
-install_packages "${bench_packages[@]}"
+bash "$root/scripts/deps.sh" bench
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 log="$build/bench.log"

@@ -10,6 +10,10 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
     desktop-file-utils dpkg-dev file libbenchmark-dev icewm)
 
+# The benchmarks: the benchmark library, Xlib for the start-up probe, an X
+# server, a session bus, and Thunar, which the start-up is weighed against.
+bench_packages=(libbenchmark-dev libx11-dev xvfb dbus thunar)
+
 missing_from() {
     local p
     for p in "$@"; do
@@ -32,5 +36,6 @@ install_packages() {
 case "${1:-build}" in
     build) install_packages "${build_packages[@]}" ;;
     test) install_packages "${build_packages[@]}" "${test_packages[@]}" ;;
-    *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+    bench) install_packages "${build_packages[@]}" "${bench_packages[@]}" ;;
+    *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
