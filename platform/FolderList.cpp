@@ -1,11 +1,10 @@
 #include "platform/FolderList.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderIcons.h"
 #include "platform/NativeName.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QStyle>
 
 #include <sys/stat.h>
 
@@ -88,8 +87,6 @@ void FolderList::rebuild(const QByteArray &folder, const std::vector<FolderEntry
 {
     m_path = folder;
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
     // The chain of ancestors, each one opened under its parent.
     QList<QByteArray> chain;
@@ -99,7 +96,7 @@ void FolderList::rebuild(const QByteArray &folder, const std::vector<FolderEntry
     for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
         auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, displayName(baseName(*it)));
-        item->setIcon(0, openIcon);
+        item->setIcon(0, openFolderIcon());
         item->setData(0, PathRole, *it);
         item->setExpanded(true);
         parent = item;
@@ -107,7 +104,7 @@ void FolderList::rebuild(const QByteArray &folder, const std::vector<FolderEntry
     for (const FolderEntry &entry : subfolders) {
         auto *item = new QTreeWidgetItem(parent);
         item->setText(0, entry.display);
-        item->setIcon(0, closedIcon);
+        item->setIcon(0, closedFolderIcon());
         item->setData(0, PathRole, childPath(folder, entry.name));
     }
     expandAll();

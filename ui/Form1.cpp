@@ -30,8 +30,14 @@ QFont fontFor(const Font &spec)
     QFont font;
     QStringList families;
     if (spec.face == Font::Gothic) {
-        // The design's face first; IPAPGothic has the same metrics.
-        families = {QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral(u"IPAPGothic")};
+        // The design's face where it is installed; else IPAPGothic, which has
+        // its metrics. (Asking for a missing face costs a fontconfig lookup
+        // for every font made from it.)
+        static const bool designFaceInstalled =
+            QFontDatabase::hasFamily(QStringLiteral(u"ＭＳ Ｐゴシック"));
+        if (designFaceInstalled)
+            families.append(QStringLiteral(u"ＭＳ Ｐゴシック"));
+        families.append(QStringLiteral(u"IPAPGothic"));
     } else {
         families = {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
                     QStringLiteral(u"IPAPGothic")};
