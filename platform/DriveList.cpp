@@ -13,8 +13,7 @@ DriveList::DriveList(const DriveSource &source, QWidget *parent)
 void DriveList::showInitial(const QByteArray &folder)
 {
     const QSignalBlocker blocker(this);
-    reload();
-    m_drive = driveHolding(m_source.drives(), folder);
+    m_drive = driveHolding(reload(), folder);
     setCurrentIndex(indexOf(m_drive));
 }
 
@@ -35,7 +34,7 @@ void DriveList::showPopup()
     QComboBox::showPopup();
 }
 
-void DriveList::reload()
+QList<Drive> DriveList::reload()
 {
     clear();
     const QList<Drive> drives = m_source.drives();
@@ -45,6 +44,7 @@ void DriveList::reload()
                                   : QStringLiteral(u"%1  [%2]").arg(drive.path, drive.volumeName);
         addItem(shown, drive.path);
     }
+    return drives;
 }
 
 int DriveList::indexOf(const QString &drive)

@@ -27,7 +27,7 @@ Q_SIGNALS:
     void driveChanged();
 
 private:
-    void reload();
+    QList<Drive> reload(); // refills the list; gives the drives it shows
     int indexOf(const QString &drive);
     void selectionChanged(int index);
 
