@@ -35,11 +35,13 @@ QByteArray g_folder;
 // that the collator does real work and case folding matters.
 QByteArray nameFor(int i)
 {
-    static const char *const stems[] = {"写真", "IMG_", "img_", "メモ ", "Report-", "report_",
-                                        "日記", "データ", "Photo ", "é"};
+    static const char *const stems[] = {"写真",    "IMG_", "img_",   "メモ ",  "Report-",
+                                        "report_", "日記", "データ", "Photo ", "é"};
     char text[64];
     std::snprintf(text, sizeof text, "%s%05d.%s", stems[i % 10], (i * 7919) % 100000,
-                  (i % 3 == 0) ? "JPG" : (i % 3 == 1) ? "txt" : "dat");
+                  (i % 3 == 0)   ? "JPG"
+                  : (i % 3 == 1) ? "txt"
+                                 : "dat");
     return QByteArray(text);
 }
 
@@ -107,7 +109,8 @@ BENCHMARK(BM_BareReaddirSort)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_ListFolder(benchmark::State &state)
 {
     for (auto _ : state) {
-        platform::FolderListing listing = platform::listFolder(g_folder, platform::EntryKind::Files);
+        platform::FolderListing listing =
+            platform::listFolder(g_folder, platform::EntryKind::Files);
         benchmark::DoNotOptimize(listing.entries.data());
         if (listing.entries.size() != std::size_t(FileCount))
             state.SkipWithError("listFolder missed files");
@@ -163,12 +166,11 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     g_list = &list;
 
-    return bench::runAndCompare(
-        argc, argv,
-        {{"BM_FileListSetPath", "BM_BareReaddirSort", 1.5,
-          "List 32,767 files: FileList::setPath vs readdir+sort"},
-         {"BM_ListFolder", "BM_BareReaddirSort", 1.5,
-          "List 32,767 files: listFolder vs readdir+sort"},
-         {"BM_FileListSetPathAndPaint", "BM_BareReaddirSort", 0,
-          "List 32,767 files: setPath+paint vs readdir+sort (info)"}});
+    return bench::runAndCompare(argc, argv,
+                                {{"BM_FileListSetPath", "BM_BareReaddirSort", 1.5,
+                                  "List 32,767 files: FileList::setPath vs readdir+sort"},
+                                 {"BM_ListFolder", "BM_BareReaddirSort", 1.5,
+                                  "List 32,767 files: listFolder vs readdir+sort"},
+                                 {"BM_FileListSetPathAndPaint", "BM_BareReaddirSort", 0,
+                                  "List 32,767 files: setPath+paint vs readdir+sort (info)"}});
 }

@@ -163,7 +163,8 @@ std::optional<long> windowPid(Display *display, Window window, Atom pidAtom)
     unsigned long count, after;
     unsigned char *data = nullptr;
     if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success || !data)
+                           &count, &after, &data) != Success ||
+        !data)
         return std::nullopt;
     std::optional<long> pid;
     if (format == 32 && count == 1)
@@ -261,16 +262,16 @@ double median(std::vector<double> values)
 void printResult(const std::string &label, const std::string &figure, const std::string &limit,
                  double ratio, const std::string &target, bool met)
 {
-    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t%s\t%s\n", label.c_str(), figure.c_str(),
-                limit.c_str(), ratio, target.c_str(), met ? "yes" : "no");
+    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t%s\t%s\n", label.c_str(), figure.c_str(), limit.c_str(),
+                ratio, target.c_str(), met ? "yes" : "no");
 }
 
 // A comparison shown for information, with no target of its own.
 void printInfo(const std::string &label, const std::string &figure, const std::string &limit,
                double ratio)
 {
-    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t-\t-\n", label.c_str(), figure.c_str(),
-                limit.c_str(), ratio);
+    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t-\t-\n", label.c_str(), figure.c_str(), limit.c_str(),
+                ratio);
 }
 
 std::string fmt(const char *format, double value)
@@ -347,17 +348,18 @@ int main(int argc, char **argv)
     }
 
     ::signal(SIGPIPE, SIG_IGN);
-    const std::string display = startHelper(
-        {"Xvfb", "-displayfd", "@FD@", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "@FD@")
-        .second;
+    const std::string display = startHelper({"Xvfb", "-displayfd", "@FD@", "-screen", "0",
+                                             "1280x1024x24", "-nolisten", "tcp"},
+                                            "@FD@")
+                                    .second;
     if (display.empty())
         fail("Xvfb did not start");
     ::setenv("DISPLAY", (":" + display).c_str(), 1);
     // A session bus, as on any desktop: without one, GLib and Qt programs try
     // to start one themselves on every start.
-    const std::string address = startHelper(
-        {"dbus-daemon", "--session", "--nofork", "--print-address=@FD@"}, "@FD@")
-        .second;
+    const std::string address =
+        startHelper({"dbus-daemon", "--session", "--nofork", "--print-address=@FD@"}, "@FD@")
+            .second;
     if (!address.empty())
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     else
@@ -416,8 +418,7 @@ int main(int argc, char **argv)
     for (const Subject &s : subjects)
         std::printf("%-34s %7.1f ms %7.1f ms %7.1f ms %10.1f ms %10.1f MiB\n", s.name.c_str(),
                     median(s.ms), *std::min_element(s.ms.begin(), s.ms.end()),
-                    *std::max_element(s.ms.begin(), s.ms.end()), median(s.cpuMs),
-                    median(s.hwmMiB));
+                    *std::max_element(s.ms.begin(), s.ms.end()), median(s.cpuMs), median(s.hwmMiB));
 
     const double programMs = median(subjects[0].ms), bareMs = median(subjects[1].ms);
     const double programMiB = median(subjects[0].hwmMiB), bareMiB = median(subjects[1].hwmMiB);
@@ -439,8 +440,8 @@ int main(int argc, char **argv)
     if (!text.empty()) {
         const double textMs = median(subjects[textIndex].ms);
         const double textMiB = median(subjects[textIndex].hwmMiB);
-        printInfo("Start-up (info): program vs menu bar + Japanese label", fmt("%.1f ms", programMs),
-                  fmt("%.1f ms", textMs), programMs / textMs);
+        printInfo("Start-up (info): program vs menu bar + Japanese label",
+                  fmt("%.1f ms", programMs), fmt("%.1f ms", textMs), programMs / textMs);
         printInfo("Start-up (info): menu bar + Japanese label vs bare window",
                   fmt("%.1f ms", textMs), fmt("%.1f ms", bareMs), textMs / bareMs);
         printInfo("Peak memory (info): menu bar + Japanese label vs bare window",
