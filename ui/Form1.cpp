@@ -56,8 +56,6 @@ QColor colourFor(const Colour &colour, QPalette::ColorRole systemRole)
         return QColor::fromRgb(colour.rgb);
     case Colour::SystemWindow:
         return QApplication::palette().color(QPalette::Base);
-    case Colour::SystemWindowText:
-        return QApplication::palette().color(QPalette::Text);
     case Colour::NotSet:
         break;
     }

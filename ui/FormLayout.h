@@ -24,7 +24,7 @@ enum class Kind {
 // A colour of the design: an RGB value, one of the system's own colours, or
 // none set (the control keeps its kind's default).
 struct Colour {
-    enum Role : std::uint8_t { NotSet, Rgb, SystemWindow, SystemWindowText } role;
+    enum Role : std::uint8_t { NotSet, Rgb, SystemWindow } role;
     QRgb rgb;
 };
 constexpr Colour rgb(QRgb value)
