@@ -89,36 +89,36 @@ private Q_SLOTS:
         QCOMPARE(m_form->centralWidget()->geometry().size(), QSize(677, 421));
         QCOMPARE(m_form->centralWidget()->palette().color(QPalette::Window), QColor(0xFFFFE0));
         QCOMPARE(m_form->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(68, 111));
-        for (const ui::ControlSpec &spec : ui::Form1Controls) {
-            const QString name = QString::fromLatin1(spec.name);
+        for (const ui::ControlSpec &row : ui::Form1Controls) {
+            const QString name = QString::fromLatin1(row.name);
             QWidget *w = control(name);
             const QWidget *parent =
-                spec.parent ? control(QString::fromLatin1(spec.parent)) : m_form->centralWidget();
+                row.parent ? control(QString::fromLatin1(row.parent)) : m_form->centralWidget();
             QCOMPARE(w->parentWidget(), parent);
-            const QRect expected(spec.left / 15, spec.top / 15, spec.width / 15, spec.height / 15);
-            if (spec.settings & ui::AutoSize)
+            const QRect expected(row.left / 15, row.top / 15, row.width / 15, row.height / 15);
+            if (row.settings & ui::AutoSize)
                 QCOMPARE(w->pos(), expected.topLeft()); // the size follows the caption
             else
                 QCOMPARE(w->geometry(), expected);
-            QCOMPARE(w->font().pixelSize(), spec.font.pixelHeight);
-            QCOMPARE(w->font().bold(), spec.font.bold);
-            QVERIFY2(w->isVisible() && w->isEnabled(), spec.name);
-            if (spec.background.role == ui::Colour::Rgb) {
+            QCOMPARE(w->font().pixelSize(), row.font.pixelHeight);
+            QCOMPARE(w->font().bold(), row.font.bold);
+            QVERIFY2(w->isVisible() && w->isEnabled(), row.name);
+            if (row.background.role == ui::Colour::Rgb) {
                 const QPalette::ColorRole role = qobject_cast<QAbstractScrollArea *>(w) ||
                                                          qobject_cast<QLineEdit *>(w) ||
                                                          qobject_cast<QComboBox *>(w)
                                                      ? QPalette::Base
                                                      : w->backgroundRole();
-                QCOMPARE(w->palette().color(role), QColor(spec.background.rgb));
+                QCOMPARE(w->palette().color(role), QColor(row.background.rgb));
             }
-            if (spec.text.role == ui::Colour::Rgb) {
+            if (row.text.role == ui::Colour::Rgb) {
                 const QPalette::ColorRole role =
                     qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QLineEdit *>(w)
                         ? QPalette::Text
                         : w->foregroundRole();
-                QCOMPARE(w->palette().color(role), QColor(spec.text.rgb));
+                QCOMPARE(w->palette().color(role), QColor(row.text.rgb));
             }
-            const QString caption = spec.caption ? QString::fromUtf16(spec.caption) : QString();
+            const QString caption = row.caption ? QString::fromUtf16(row.caption) : QString();
             if (auto *label = qobject_cast<QLabel *>(w))
                 QCOMPARE(label->text(), caption);
             else if (auto *button = qobject_cast<QAbstractButton *>(w))
@@ -126,9 +126,9 @@ private Q_SLOTS:
             else if (auto *frame = qobject_cast<QGroupBox *>(w))
                 QCOMPARE(frame->title(), caption);
             // Displays keep their shown text as their name and describe themselves.
-            const bool display = spec.kind == ui::Kind::Label && !spec.caption;
-            QVERIFY2(w->accessibleName().isEmpty() == display, spec.name);
-            QVERIFY2(w->accessibleDescription().isEmpty() != display, spec.name);
+            const bool display = row.kind == ui::Kind::Label && !row.caption;
+            QVERIFY2(w->accessibleName().isEmpty() == display, row.name);
+            QVERIFY2(w->accessibleDescription().isEmpty() != display, row.name);
         }
     }
 

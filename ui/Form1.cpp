@@ -25,11 +25,11 @@ namespace ui {
 
 namespace {
 
-QFont fontFor(const Font &spec)
+QFont fontFor(const Font &design)
 {
     QFont font;
     QStringList families;
-    if (spec.face == Font::Gothic) {
+    if (design.face == Font::Gothic) {
         // The design's face where it is installed; else IPAPGothic, which has
         // its metrics. (Asking for a missing face costs a fontconfig lookup
         // for every font made from it.)
@@ -44,8 +44,8 @@ QFont fontFor(const Font &spec)
     }
     families.append(QStringLiteral(u"Noto Sans CJK JP"));
     font.setFamilies(families);
-    font.setPixelSize(spec.pixelHeight);
-    font.setBold(spec.bold);
+    font.setPixelSize(design.pixelHeight);
+    font.setBold(design.bold);
     return font;
 }
 
@@ -63,12 +63,12 @@ QColor colourFor(const Colour &colour, QPalette::ColorRole systemRole)
 }
 
 // Paints a control in its colours, for whichever roles its kind draws with.
-void applyColours(QWidget *widget, const ControlSpec &spec)
+void applyColours(QWidget *widget, const ControlSpec &row)
 {
     QPalette palette = widget->palette();
-    const QColor back = colourFor(spec.background, QPalette::Window);
-    const QColor text = colourFor(spec.text, QPalette::WindowText);
-    switch (spec.kind) {
+    const QColor back = colourFor(row.background, QPalette::Window);
+    const QColor text = colourFor(row.text, QPalette::WindowText);
+    switch (row.kind) {
     case Kind::Label:
     case Kind::Frame:
     case Kind::OptionButton:
@@ -98,7 +98,7 @@ void applyColours(QWidget *widget, const ControlSpec &spec)
     // The style shades buttons and drop-down lists with gradients, which
     // would change their colours; these get flat faces instead.
     const QString face = back.name();
-    switch (spec.kind) {
+    switch (row.kind) {
     case Kind::CommandButton:
         widget->setStyleSheet(
             QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080;"
@@ -194,12 +194,12 @@ void Form1::buildControls()
 
     std::map<QString, QWidget *> byName;
     QWidget *previousInTabOrder = nullptr;
-    for (const ControlSpec &spec : Form1Controls) {
-        const QString name = QString::fromLatin1(spec.name);
-        QWidget *parent = spec.parent ? byName.at(QString::fromLatin1(spec.parent)) : m_client;
-        const QString caption = spec.caption ? QString::fromUtf16(spec.caption) : QString();
+    for (const ControlSpec &row : Form1Controls) {
+        const QString name = QString::fromLatin1(row.name);
+        QWidget *parent = row.parent ? byName.at(QString::fromLatin1(row.parent)) : m_client;
+        const QString caption = row.caption ? QString::fromUtf16(row.caption) : QString();
         QWidget *widget = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
         case Kind::DriveList:
             widget = m_drive1 = new platform::DriveList(m_drives, parent);
             break;
@@ -218,9 +218,9 @@ void Form1::buildControls()
         case Kind::Label: {
             // The displays show texts of any length; captions are fixed.
             auto *label =
-                spec.caption ? new QLabel(caption, parent) : new platform::DisplayLabel(parent);
+                row.caption ? new QLabel(caption, parent) : new platform::DisplayLabel(parent);
             label->setTextFormat(Qt::PlainText);
-            applyLabelSettings(label, spec.settings);
+            applyLabelSettings(label, row.settings);
             widget = label;
             break;
         }
@@ -229,7 +229,7 @@ void Form1::buildControls()
             break;
         case Kind::OptionButton: {
             auto *option = new QRadioButton(caption, parent);
-            option->setChecked(spec.settings & SelectedAtStart); // raises no click
+            option->setChecked(row.settings & SelectedAtStart); // raises no click
             widget = option;
             break;
         }
@@ -238,15 +238,15 @@ void Form1::buildControls()
             break;
         }
         widget->setObjectName(name);
-        widget->setFont(fontFor(spec.font));
-        applyColours(widget, spec);
-        widget->setGeometry(twipsToPixels(spec.left), twipsToPixels(spec.top),
-                            twipsToPixels(spec.width), twipsToPixels(spec.height));
-        if (spec.settings & AutoSize)
+        widget->setFont(fontFor(row.font));
+        applyColours(widget, row);
+        widget->setGeometry(twipsToPixels(row.left), twipsToPixels(row.top),
+                            twipsToPixels(row.width), twipsToPixels(row.height));
+        if (row.settings & AutoSize)
             widget->adjustSize();
         const QString accessible =
-            spec.accessibleText ? QString::fromUtf16(spec.accessibleText) : caption;
-        if (spec.kind == Kind::Label && !spec.caption)
+            row.accessibleText ? QString::fromUtf16(row.accessibleText) : caption;
+        if (row.kind == Kind::Label && !row.caption)
             widget->setAccessibleDescription(accessible);
         else
             widget->setAccessibleName(QString(accessible).remove(u'&'));

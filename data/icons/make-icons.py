@@ -85,11 +85,11 @@ def shade_at(nx, ny):
     lx, ly, lz = _normalise(LIGHT)
     diffuse = max(0.0, nx * lx + ny * ly + nz * lz)
     hx, hy, hz = _half_vector()
-    spec = max(0.0, nx * hx + ny * hy + nz * hz) ** 90
+    specular = max(0.0, nx * hx + ny * hy + nz * hz) ** 90
     # Darken towards the silhouette so each ball keeps a visible rim.
     rim = min(1.0, nz * 2.2)
     value = (0.18 + 0.82 * diffuse) * (0.35 + 0.65 * rim)
-    return value * 5.0 + spec * 4.0
+    return value * 5.0 + specular * 4.0
 
 
 def render(size, balls):
