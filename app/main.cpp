@@ -1,5 +1,5 @@
-#include "platform/Desktop.h"
-#include "platform/Drives.h"
+#include "platform/files/Drives.h"
+#include "platform/widgets/Desktop.h"
 #include "ui/Form1.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "LimitReport.h"
 
-#include "platform/FileList.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "platform/widgets/FileList.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -7,7 +7,7 @@
 
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <QByteArray>
 #include <QFile>

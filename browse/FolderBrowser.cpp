@@ -1,7 +1,7 @@
 #include "browse/FolderBrowser.h"
 
-#include "platform/ErrorText.h"
-#include "platform/NativeName.h"
+#include "platform/files/ErrorText.h"
+#include "platform/files/NativeName.h"
 
 namespace browse {
 
@@ -21,8 +21,8 @@ void FolderBrowser::FollowDrive()
         return;
     // The drive cannot be opened: whatever the cause, the same answer.
     m_desktop.beep();
-    m_desktop.messageBox(QStringLiteral(u"ディスクの準備みたいのが出来てまシェーン。"),
-                         platform::StopIcon, QStringLiteral(u"ドライブエラー"));
+    m_desktop.messageBox({QStringLiteral(u"ディスクの準備みたいのが出来てまシェーン。"),
+                          platform::MessageIcon::Stop, QStringLiteral(u"ドライブエラー")});
     // May run FollowDrive once more, nested; that run ends with StartDrive
     // already selected, so the nesting stops there.
     m_ui.Drive1->setDrive(m_startDrive);
@@ -36,15 +36,15 @@ void FolderBrowser::FollowFolder()
     m_fileCount = m_ui.File1->count();
     m_ui.Label1->setText(QString::number(m_fileCount));
     if (error != 0)
-        ReportFolderError(m_folderPath, error);
+        reportFolderError(m_folderPath, error);
 }
 
-void FolderBrowser::ReportFolderError(const QByteArray &folder, int error)
+void FolderBrowser::reportFolderError(const QByteArray &folder, int error)
 {
     m_desktop.beep();
-    m_desktop.messageBox(QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
-                             .arg(platform::displayName(folder), platform::errorText(error)),
-                         platform::StopIcon, QStringLiteral(u"フォルダーエラー"));
+    m_desktop.messageBox({QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
+                              .arg(platform::displayName(folder), platform::errorText(error)),
+                          platform::MessageIcon::Stop, QStringLiteral(u"フォルダーエラー")});
 }
 
 } // namespace browse

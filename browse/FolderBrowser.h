@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Desktop.h"
-#include "platform/DriveList.h"
-#include "platform/FileList.h"
-#include "platform/FolderList.h"
+#include "platform/widgets/Desktop.h"
+#include "platform/widgets/DriveList.h"
+#include "platform/widgets/FileList.h"
+#include "platform/widgets/FolderList.h"
 
 #include <QByteArray>
 #include <QLabel>
@@ -35,7 +35,7 @@ public:
     // Folder change: lists the folder's files and fills the two displays.
     void FollowFolder();
     // The user asked the folder list for a folder that cannot be opened.
-    void ReportFolderError(const QByteArray &folder, int error);
+    void reportFolderError(const QByteArray &folder, int error);
 
     const QString &StartDrive() const { return m_startDrive; }
     // The folder whose files are listed; empty until the first folder change.

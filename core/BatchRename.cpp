@@ -1,12 +1,11 @@
 #include "core/BatchRename.h"
 
-#include "platform/Desktop.h"
-#include "platform/ErrorText.h"
-#include "platform/NativeName.h"
+#include "platform/files/ErrorText.h"
+#include "platform/files/NativeName.h"
 
 namespace core {
 
-QByteArray BuildOldName(const QByteArray &folderPath, const QByteArray &name)
+QByteArray buildOldName(const QByteArray &folderPath, const QByteArray &name)
 {
     return folderPath + '/' + name;
 }
@@ -48,7 +47,7 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
         platform::FsResult result;
         if (prefixAllowed)
             result =
-                rename(BuildOldName(folderPath, name), BuildNewName(folderPath, settings, name));
+                rename(buildOldName(folderPath, name), BuildNewName(folderPath, settings, name));
         if (!prefixAllowed || !result.ok()) {
             outcome.kind = BatchOutcome::Failed;
             outcome.failedName = name;
@@ -61,23 +60,23 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
     return outcome;
 }
 
-BatchMessage batchMessage(const BatchOutcome &outcome)
+platform::Message batchMessage(const BatchOutcome &outcome)
 {
     const QString notice = QStringLiteral(u"お知らせ");
     switch (outcome.kind) {
     case BatchOutcome::Finished:
-        return {QStringLiteral(u"もう、終わったヨ!!"), platform::ExclamationIcon, notice};
+        return {QStringLiteral(u"もう、終わったヨ!!"), platform::MessageIcon::Exclamation, notice};
     case BatchOutcome::NoFolder:
         return {QStringLiteral(u"先に、変換するファイルのあるフォルダーを選んでください。"
                                u"ファイルは一つも変換していません。"),
-                platform::ExclamationIcon, notice};
+                platform::MessageIcon::Exclamation, notice};
     case BatchOutcome::TooManyFiles:
         return {QStringLiteral(u"一度に変換できるファイルは%1個までです。"
                                u"このフォルダーには%2個のファイルがあります。"
                                u"ファイルは一つも変換していません。")
                     .arg(NameTableSize)
                     .arg(outcome.listed),
-                platform::ExclamationIcon, notice};
+                platform::MessageIcon::Exclamation, notice};
     case BatchOutcome::Failed:
         break;
     }
@@ -89,7 +88,7 @@ BatchMessage batchMessage(const BatchOutcome &outcome)
                 .arg(platform::displayName(outcome.failedName),
                      platform::displayName(outcome.newName), reason,
                      QString::number(outcome.renamed)),
-            platform::StopIcon, QStringLiteral(u"変換エラー")};
+            platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")};
 }
 
 } // namespace core

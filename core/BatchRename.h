@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/RenameSettings.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Message.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +19,7 @@ constexpr int NameTableSize = 201;
 using NameTable = std::array<QByteArray, NameTableSize>;
 
 // folderPath + "/" + name: the file as it is listed.
-QByteArray BuildOldName(const QByteArray &folderPath, const QByteArray &name);
+QByteArray buildOldName(const QByteArray &folderPath, const QByteArray &name);
 
 // folderPath + "/" + prefix + name: the file's new full path.
 QByteArray BuildNewName(const QByteArray &folderPath, const RenameSettings &settings,
@@ -48,13 +49,7 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
                                const QByteArray &folderPath, const RenameSettings &settings,
                                NameTable &table, const Renamer &rename = platform::renameNoReplace);
 
-// The message box (text, flags, title) that closes a run, after the beep.
-struct BatchMessage {
-    QString text;
-    int flags = 0;
-    QString title;
-};
-
-BatchMessage batchMessage(const BatchOutcome &outcome);
+// The message box that closes a run, after the beep.
+platform::Message batchMessage(const BatchOutcome &outcome);
 
 } // namespace core

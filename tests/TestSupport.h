@@ -1,47 +1,12 @@
 #pragma once
 
-#include "platform/Desktop.h"
-#include "platform/Drives.h"
-
 #include <QByteArray>
-#include <QList>
-#include <QString>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// Records beeps and message boxes in the order they came, and answers each
-// box at once, so that no test ever waits for a person.
-class RecordingDesktop final : public platform::Desktop {
-public:
-    struct Box {
-        QString text;
-        int flags;
-        QString title;
-    };
-    QStringList events; // "beep" or "box:<title>"
-    QList<Box> boxes;
-    int ends = 0;
-
-    void beep() override { events.append(QStringLiteral("beep")); }
-    int messageBox(const QString &text, int flags, const QString &title) override
-    {
-        events.append(QStringLiteral("box:") + title);
-        boxes.append({text, flags, title});
-        return 1;
-    }
-    void endProgram() override { ++ends; }
-};
-
-// A set of drives of the test's choosing: mount points that are real folders
-// (ready) or paths that do not exist (a drive that is not ready).
-class FakeDrives final : public platform::DriveSource {
-public:
-    QList<platform::Drive> list;
-    QList<platform::Drive> drives() const override { return list; }
-};
 
 // A fresh temporary folder with helpers to make files by their exact bytes.
 class TempFolder {

@@ -2,11 +2,39 @@
 
 #include "TestSupport.h"
 
+#include "platform/files/Drives.h"
+#include "platform/widgets/Desktop.h"
+
 #include "ui/Form1.h"
 
 #include <QTest>
 
 #include <memory>
+
+// Records beeps and message boxes in the order they came, and answers each
+// box at once, so that no test ever waits for a person.
+class RecordingDesktop final : public platform::Desktop {
+public:
+    QStringList events; // "beep" or "box:<title>"
+    QList<platform::Message> boxes;
+    int ends = 0;
+
+    void beep() override { events.append(QStringLiteral("beep")); }
+    void messageBox(const platform::Message &message) override
+    {
+        events.append(QStringLiteral("box:") + message.title);
+        boxes.append(message);
+    }
+    void endProgram() override { ++ends; }
+};
+
+// A set of drives of the test's choosing: mount points that are real folders
+// (ready) or paths that do not exist (a drive that is not ready).
+class FakeDrives final : public platform::DriveSource {
+public:
+    QList<platform::Drive> list;
+    QList<platform::Drive> drives() const override { return list; }
+};
 
 // The real window, started in a folder of a fresh temporary tree, with drives
 // of the test's making and a desktop that records instead of showing.

@@ -1,9 +1,9 @@
 // Drive and folder changes through the real window and its real lists, with
 // drives of the test's making: a drive is ready when its mount point is a
 // folder that can be opened, and not ready once that folder is gone.
-#include "platform/DriveList.h"
-#include "platform/FileList.h"
-#include "platform/FolderList.h"
+#include "platform/widgets/DriveList.h"
+#include "platform/widgets/FileList.h"
+#include "platform/widgets/FolderList.h"
 
 #include "WindowFixture.h"
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:ドライブエラー")}));
         QCOMPARE(m_desktop.boxes.at(0).text,
                  QStringLiteral(u"ディスクの準備みたいのが出来てまシェーン。"));
-        QCOMPARE(m_desktop.boxes.at(0).flags, 16);
+        QCOMPARE(m_desktop.boxes.at(0).icon, platform::MessageIcon::Stop);
         QCOMPARE(drive1()->drive(), drivePath("start"));
         // The start drive reopens at the folder last shown on it.
         QCOMPARE(dir1()->path(), m_root->file("start/deep"));

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(!dir.exists("a.txt"));
         QCOMPARE(table[0], QByteArray("a.txt"));
         QCOMPARE(core::batchMessage(outcome).text, QStringLiteral(u"もう、終わったヨ!!"));
-        QCOMPARE(core::batchMessage(outcome).flags, 48);
+        QCOMPARE(core::batchMessage(outcome).icon, platform::MessageIcon::Exclamation);
         QCOMPARE(core::batchMessage(outcome).title, QStringLiteral(u"お知らせ"));
     }
 
@@ -164,8 +164,8 @@ private Q_SLOTS:
         QCOMPARE(again.failedName, QByteArray("a.txt"));
         QCOMPARE(again.error, ENOENT);
         QVERIFY(dir.exists("xa.txt") && dir.exists("xb.txt") && !dir.exists("xxa.txt"));
-        const core::BatchMessage message = core::batchMessage(again);
-        QCOMPARE(message.flags, 16);
+        const platform::Message message = core::batchMessage(again);
+        QCOMPARE(message.icon, platform::MessageIcon::Stop);
         QVERIFY(message.text.contains(QStringLiteral(u"「a.txt」")));
         QVERIFY(message.text.contains(QStringLiteral(u"0個")));
     }
@@ -268,7 +268,7 @@ private Q_SLOTS:
     {
         const RenameSettings s{QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("0")};
         QCOMPARE(core::BuildNewName("/data", s, "a.txt"), QByteArray("/data/xA0a.txt"));
-        QCOMPARE(core::BuildOldName("/data", "a.txt"), QByteArray("/data/a.txt"));
+        QCOMPARE(core::buildOldName("/data", "a.txt"), QByteArray("/data/a.txt"));
     }
 };
 

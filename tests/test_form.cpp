@@ -4,9 +4,9 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
-#include "platform/FileList.h"
-#include "platform/FolderList.h"
-#include "platform/NameBox.h"
+#include "platform/widgets/FileList.h"
+#include "platform/widgets/FolderList.h"
+#include "platform/widgets/NameBox.h"
 
 #include "WindowFixture.h"
 
@@ -277,13 +277,13 @@ private Q_SLOTS:
         items[0]->trigger();
         items[1]->trigger();
         QCOMPARE(m_desktop.boxes.size(), 2);
-        QCOMPARE(m_desktop.boxes[0].flags, 0);
+        QCOMPARE(m_desktop.boxes[0].icon, platform::MessageIcon::None);
         QCOMPARE(m_desktop.boxes[0].title, QStringLiteral(u"　　バージョン 情報"));
         QCOMPARE(m_desktop.boxes[0].text,
                  QStringLiteral(
                      u"ミモザ File Name  Version 5.1    By K.Velluto  with Marrowby  Orvenna    "
                      u"https://github.com/mimoza-filename/mimoza-filename  "));
-        QCOMPARE(m_desktop.boxes[1].flags, 32);
+        QCOMPARE(m_desktop.boxes[1].icon, platform::MessageIcon::Question);
         QCOMPARE(m_desktop.boxes[1].title, QStringLiteral(u"　　ヘ　ル　プ　？"));
         QCOMPARE(
             m_desktop.boxes[1].text,

@@ -1,7 +1,7 @@
-#include "platform/Drives.h"
-#include "platform/FileList.h"
-#include "platform/FileSystem.h"
-#include "platform/NativeName.h"
+#include "platform/files/Drives.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/NativeName.h"
+#include "platform/widgets/FileList.h"
 
 #include "TestSupport.h"
 

@@ -3,13 +3,13 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
-#include "platform/DisplayLabel.h"
-#include "platform/DriveList.h"
-#include "platform/FileList.h"
-#include "platform/FileSystem.h"
-#include "platform/FolderList.h"
-#include "platform/FrameBox.h"
-#include "platform/NameBox.h"
+#include "platform/files/FileSystem.h"
+#include "platform/widgets/DisplayLabel.h"
+#include "platform/widgets/DriveList.h"
+#include "platform/widgets/FileList.h"
+#include "platform/widgets/FolderList.h"
+#include "platform/widgets/FrameBox.h"
+#include "platform/widgets/NameBox.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -287,7 +287,7 @@ void Form1::wireEvents()
             [this] { m_browser->FollowFolder(); });
     connect(m_dir1, &platform::FolderList::openFailed, this,
             [this](const QByteArray &folder, int error) {
-                m_browser->ReportFolderError(folder, error);
+                m_browser->reportFolderError(folder, error);
             });
 
     for (int number = 1; number <= core::OptionCount; ++number) {
@@ -295,18 +295,18 @@ void Form1::wireEvents()
         const core::OptionChoice choice = core::optionChoice(number);
         connect(option, &QRadioButton::clicked, this, [this, choice] {
             core::applyOption(m_settings, choice);
-            ShowPreview();
+            showPreview();
         });
     }
     connect(m_text1, &platform::NameBox::keyPressed, this, [this] {
         m_settings.NameText = m_text1->text();
-        ShowPreview();
+        showPreview();
     });
     connect(m_command1, &QPushButton::clicked, this, &Form1::RunBatchRename);
     connect(m_command2, &QPushButton::clicked, this, [this] { FinishProgram(m_desktop); });
 }
 
-void Form1::ShowPreview()
+void Form1::showPreview()
 {
     m_label5->setText(core::BuildPreview(m_settings));
 }
@@ -316,9 +316,8 @@ void Form1::RunBatchRename()
     const core::BatchOutcome outcome = core::renameListedFiles(
         m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_browser->FolderPath(),
         m_settings, m_nameTable);
-    const core::BatchMessage message = core::batchMessage(outcome);
     m_desktop.beep();
-    m_desktop.messageBox(message.text, message.flags, message.title);
+    m_desktop.messageBox(core::batchMessage(outcome));
 }
 
 QList<QWidget *> Form1::tabCycle() const

@@ -16,8 +16,8 @@
 #include "browse/FolderBrowser.h"
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
-#include "platform/Desktop.h"
-#include "platform/Drives.h"
+#include "platform/files/Drives.h"
+#include "platform/widgets/Desktop.h"
 
 #include <QMainWindow>
 
@@ -60,7 +60,7 @@ private:
     void buildMenu();
     void showStartingLists();
     void wireEvents();
-    void ShowPreview();
+    void showPreview();
     QList<QWidget *> tabCycle() const;
 
     platform::Desktop &m_desktop;

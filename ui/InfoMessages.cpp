@@ -29,12 +29,12 @@ QString helpMessageTitle()
 
 void ShowVersionMessage(platform::Desktop &desktop)
 {
-    desktop.messageBox(versionMessageText(), platform::PlainMessage, versionMessageTitle());
+    desktop.messageBox({versionMessageText(), platform::MessageIcon::None, versionMessageTitle()});
 }
 
 void ShowHelpMessage(platform::Desktop &desktop)
 {
-    desktop.messageBox(helpMessageText(), platform::QuestionIcon, helpMessageTitle());
+    desktop.messageBox({helpMessageText(), platform::MessageIcon::Question, helpMessageTitle()});
 }
 
 void FinishProgram(platform::Desktop &desktop)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Drives.h"
+#include "platform/files/Drives.h"
 
 #include <QComboBox>
 

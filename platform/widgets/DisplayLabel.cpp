@@ -1,4 +1,4 @@
-#include "platform/DisplayLabel.h"
+#include "platform/widgets/DisplayLabel.h"
 
 #include <QHelpEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/NativeName.h"
+#include "platform/files/NativeName.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/Desktop.h"
+#include "platform/widgets/Desktop.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,26 +10,25 @@ void QtDesktop::beep()
     QApplication::beep();
 }
 
-int QtDesktop::messageBox(const QString &text, int flags, const QString &title)
+void QtDesktop::messageBox(const Message &message)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (flags) {
-    case StopIcon:
+    switch (message.icon) {
+    case MessageIcon::Stop:
         icon = QMessageBox::Critical;
         break;
-    case QuestionIcon:
+    case MessageIcon::Question:
         icon = QMessageBox::Question;
         break;
-    case ExclamationIcon:
+    case MessageIcon::Exclamation:
         icon = QMessageBox::Warning;
         break;
-    default:
+    case MessageIcon::None:
         break;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, m_window);
+    QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, m_window);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
-    return 1;
 }
 
 void QtDesktop::endProgram()

@@ -1,4 +1,4 @@
-#include "platform/DriveList.h"
+#include "platform/widgets/DriveList.h"
 
 #include <QSignalBlocker>
 

@@ -1,4 +1,4 @@
-#include "platform/FrameBox.h"
+#include "platform/widgets/FrameBox.h"
 
 #include <QPainter>
 

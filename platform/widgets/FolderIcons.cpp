@@ -1,4 +1,4 @@
-#include "platform/FolderIcons.h"
+#include "platform/widgets/FolderIcons.h"
 
 #include <QPixmap>
 

@@ -1,6 +1,6 @@
-#include "platform/FileList.h"
+#include "platform/widgets/FileList.h"
 
-#include "platform/NativeName.h"
+#include "platform/files/NativeName.h"
 
 #include <QAbstractListModel>
 

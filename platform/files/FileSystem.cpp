@@ -1,6 +1,6 @@
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
-#include "platform/NativeName.h"
+#include "platform/files/NativeName.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>

@@ -1,4 +1,4 @@
-#include "platform/ErrorText.h"
+#include "platform/files/ErrorText.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/NameBox.h"
+#include "platform/widgets/NameBox.h"
 
 #include <QKeyEvent>
 

@@ -1,8 +1,8 @@
-#include "platform/FolderList.h"
+#include "platform/widgets/FolderList.h"
 
-#include "platform/FileSystem.h"
-#include "platform/FolderIcons.h"
-#include "platform/NativeName.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/NativeName.h"
+#include "platform/widgets/FolderIcons.h"
 
 #include <QFile>
 

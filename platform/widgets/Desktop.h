@@ -1,18 +1,11 @@
 #pragma once
 
+#include "platform/files/Message.h"
+
 #include <QPointer>
-#include <QString>
 #include <QWidget>
 
 namespace platform {
-
-// The flags value of a message box: always a single OK button, with this icon.
-enum MessageFlags : int {
-    PlainMessage = 0,
-    StopIcon = 16,
-    QuestionIcon = 32,
-    ExclamationIcon = 48,
-};
 
 // The alert sound, the modal message box and the end of the program. Tests
 // put a recorder in its place, so that no box ever waits for a person.
@@ -20,8 +13,8 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual void beep() = 0;
-    // Modal; returns when the user dismisses the box. The answer is always OK (1).
-    virtual int messageBox(const QString &text, int flags, const QString &title) = 0;
+    // Modal; returns when the user dismisses the box, whose one button is OK.
+    virtual void messageBox(const Message &message) = 0;
     virtual void endProgram() = 0;
 };
 
@@ -31,7 +24,7 @@ public:
     void setWindow(QWidget *window) { m_window = window; }
 
     void beep() override;
-    int messageBox(const QString &text, int flags, const QString &title) override;
+    void messageBox(const Message &message) override;
     void endProgram() override;
 
 private:
