@@ -44,11 +44,11 @@ std::optional<std::invoke_result_t<F &>> callWithin(std::chrono::milliseconds li
     auto shared = std::make_shared<Shared>();
     try {
         std::thread([shared, call = std::move(call)]() mutable {
-            std::optional<Result> answer(call());
+            Result answer = call();
             const std::lock_guard lock(shared->mutex);
             if (shared->abandoned)
                 return; // too late: answer dies here, on this thread
-            shared->answer = std::move(answer);
+            shared->answer.emplace(std::move(answer));
             shared->answered.notify_one();
         }).detach();
     } catch (const std::system_error &) {
