@@ -136,10 +136,15 @@ private Q_SLOTS:
                           "31 27 8:33 / /mnt/backup rw - ext4 @/dev/sdc1 rw\n"
                           "32 27 7:0 / /snap/core/1 ro - squashfs /dev/loop0 ro\n"
                           "33 27 0:41 / /mnt/share rw - nfs4 server:/export rw\n"
-                          "34 27 0:42 / /tmp rw - tmpfs tmpfs rw\n")
+                          "34 27 0:42 / /tmp rw - tmpfs tmpfs rw\n"
+                          "35 26 0:43 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+                          "36 27 0:44 / /media/sf_share rw - vboxsf share rw\n"
+                          "37 28 0:45 / /home/u/Private rw - fuse.encfs encfs rw\n")
             << QByteArrayList{"/",
                               "/home",
+                              "/home/u/Private",
                               "/home/u/remote",
+                              "/media/sf_share",
                               "/media/u/USB STICK|USB STICK",
                               "/mnt/backup|Backup",
                               "/mnt/share"};

@@ -18,15 +18,27 @@ namespace platform {
 namespace {
 
 // File system types that hold no user files: kernel interfaces and memory
-// file systems that vanish at shutdown.
-bool isPseudoFileSystem(const char *type)
+// file systems that vanish at shutdown. Besides these, what libmount counts
+// as pseudo (other kernel interfaces, desktop plumbing such as gvfs's FUSE
+// mount), except the kinds in which users keep their files.
+bool isPseudoFileSystem(libmnt_fs *fs)
 {
     static constexpr std::array<std::string_view, 25> pseudo = {
         "autofs",   "binfmt_misc", "bpf",      "cgroup",  "cgroup2",    "configfs",   "debugfs",
         "devpts",   "devtmpfs",    "efivarfs", "fusectl", "hugetlbfs",  "mqueue",     "nsfs",
         "proc",     "pstore",      "ramfs",    "rootfs",  "rpc_pipefs", "securityfs", "selinuxfs",
         "squashfs", "sysfs",       "tmpfs",    "tracefs"};
-    return !type || std::find(pseudo.begin(), pseudo.end(), std::string_view(type)) != pseudo.end();
+    static constexpr std::array<std::string_view, 7> userFiles = {
+        "fuse.archivemount", "fuse.avfsd", "fuse.encfs", "fuse.rofiles-fuse",
+        "overlay",           "vboxsf",     "virtiofs"};
+    const char *type = mnt_fs_get_fstype(fs);
+    if (!type)
+        return true;
+    const std::string_view name(type);
+    if (std::find(pseudo.begin(), pseudo.end(), name) != pseudo.end())
+        return true;
+    return mnt_fs_is_pseudofs(fs) &&
+           std::find(userFiles.begin(), userFiles.end(), name) == userFiles.end();
 }
 
 bool isAncestorOrSelf(const QByteArray &folder, const QByteArray &path)
@@ -155,7 +167,7 @@ QList<Drive> drivesFromMountTable(const QByteArray &mountTable, const VolumeLabe
     libmnt_fs *fs = nullptr;
     while (table && next && mnt_table_next_fs(table.get(), next.get(), &fs) == 0) {
         const char *target = mnt_fs_get_target(fs);
-        if (!target || isPseudoFileSystem(mnt_fs_get_fstype(fs)) || isInSystemTree(target))
+        if (!target || isPseudoFileSystem(fs) || isInSystemTree(target))
             continue;
         const QString path = QFile::decodeName(target);
         const char *source = mnt_fs_get_source(fs);
