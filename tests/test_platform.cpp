@@ -139,7 +139,8 @@ private Q_SLOTS:
                           "34 27 0:42 / /tmp rw - tmpfs tmpfs rw\n"
                           "35 26 0:43 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
                           "36 27 0:44 / /media/sf_share rw - vboxsf share rw\n"
-                          "37 28 0:45 / /home/u/Private rw - fuse.encfs encfs rw\n")
+                          "37 28 0:45 / /home/u/Private rw - fuse.encfs encfs rw\n"
+                          "38 27 0:46 / /mnt/bound rw - fuse /srv/photos rw\n")
             << QByteArrayList{"/",
                               "/home",
                               "/home/u/Private",
@@ -147,6 +148,7 @@ private Q_SLOTS:
                               "/media/sf_share",
                               "/media/u/USB STICK|USB STICK",
                               "/mnt/backup|Backup",
+                              "/mnt/bound",
                               "/mnt/share"};
         QTest::newRow("a folder mounted twice")
             << QByteArray("27 1 8:1 / / rw - ext4 @/dev/sda1 rw\n"

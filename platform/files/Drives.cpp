@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <string_view>
@@ -28,9 +29,11 @@ bool isPseudoFileSystem(libmnt_fs *fs)
         "devpts",   "devtmpfs",    "efivarfs", "fusectl", "hugetlbfs",  "mqueue",     "nsfs",
         "proc",     "pstore",      "ramfs",    "rootfs",  "rpc_pipefs", "securityfs", "selinuxfs",
         "squashfs", "sysfs",       "tmpfs",    "tracefs"};
-    static constexpr std::array<std::string_view, 7> userFiles = {
-        "fuse.archivemount", "fuse.avfsd", "fuse.encfs", "fuse.rofiles-fuse",
-        "overlay",           "vboxsf",     "virtiofs"};
+    // Plain "fuse" is what many FUSE file systems call themselves (bindfs
+    // among them); libmount counts it as pseudo for want of a better name.
+    static constexpr std::array<std::string_view, 8> userFiles = {
+        "fuse",   "fuse.archivemount", "fuse.avfsd", "fuse.encfs", "fuse.rofiles-fuse", "overlay",
+        "vboxsf", "virtiofs"};
     const char *type = mnt_fs_get_fstype(fs);
     if (!type)
         return true;
