@@ -4,11 +4,14 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
-    qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk)
+    qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk
+    pkg-config libmount-dev libblkid-dev)
 # Real X server, window manager and input for the end-to-end tests; the
-# package and metadata checks; the benchmark library.
+# package and metadata checks; the benchmark library; a FUSE file system that
+# a test can stop, to stand for a drive that does not answer.
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
-    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3)
+    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3
+    bindfs fuse3)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.

@@ -4,6 +4,7 @@
 #include "ui/InfoMessages.h"
 
 #include "platform/files/FileSystem.h"
+#include "platform/files/TimedCall.h"
 #include "platform/widgets/DisplayLabel.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
@@ -269,10 +270,12 @@ void Form1::buildControls()
 void Form1::showStartingLists()
 {
     // The folder the program was started in (the home folder from a desktop).
-    QByteArray folder = platform::currentFolder();
-    if (folder.isEmpty() || platform::folderOpenError(folder) != 0)
+    // One that cannot be opened, or does not answer in time, gives way to the
+    // home folder, then to "/".
+    QByteArray folder = platform::currentFolderInTime();
+    if (folder.isEmpty() || platform::folderOpenErrorInTime(folder) != 0)
         folder = qgetenv("HOME");
-    if (folder.isEmpty() || platform::folderOpenError(folder) != 0)
+    if (folder.isEmpty() || platform::folderOpenErrorInTime(folder) != 0)
         folder = "/";
     m_drive1->showInitial(folder);
     m_dir1->showInitial(folder, m_drive1->drive());

@@ -11,7 +11,9 @@
 //   Command1 -> RunBatchRename -> renames, beep, message
 //   Command2, the menu -> InfoMessages
 // Everything runs on the one GUI thread; a change raised by a setting runs
-// its handler nested inside that setting.
+// its handler nested inside that setting. Only the looks at drives and folders
+// run on threads of their own, the GUI thread waiting for each at most a
+// couple of seconds (platform/files/TimedCall.h), so that order stays as is.
 
 #include "browse/FolderBrowser.h"
 #include "core/BatchRename.h"

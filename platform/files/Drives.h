@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <map>
+#include <memory>
+
 namespace platform {
 
 // A mounted file system that a user would call a drive. Its text (what the
@@ -20,8 +23,36 @@ public:
     virtual QList<Drive> drives() const = 0;
 };
 
-// The mounted file systems of this machine, without proc, sysfs, cgroup,
-// tmpfs and the other pseudo file systems, sorted by path.
+// The volume names of block devices as udev (its by-label links) and
+// libblkid's cache already know them. Nothing is read from a device or from a
+// mounted file system, so a drive that does not answer cannot hold this up.
+class VolumeLabels {
+public:
+    // blkidCache empty: libblkid's own cache file.
+    explicit VolumeLabels(const QByteArray &byLabelFolder = "/dev/disk/by-label",
+                          const QByteArray &blkidCache = {});
+    ~VolumeLabels();
+    VolumeLabels(const VolumeLabels &) = delete;
+    VolumeLabels &operator=(const VolumeLabels &) = delete;
+
+    // The label of the device a mount table names as a file system's source;
+    // empty for a source that is no device or has no label.
+    QString of(const QByteArray &source) const;
+
+private:
+    struct BlkidCache;
+    std::map<QByteArray, QString> m_byDevice; // device path -> label
+    std::unique_ptr<BlkidCache> m_blkid;
+};
+
+// The drives of a mount table (the kernel's mountinfo format, or fstab's),
+// read with libmount: no pseudo file system (proc, sysfs, cgroup, tmpfs,
+// squashfs...), a folder mounted over twice once, "/" always, sorted by path.
+// An unreadable table gives "/" alone.
+QList<Drive> drivesFromMountTable(const QByteArray &mountTable, const VolumeLabels &labels);
+
+// The mounted file systems of this machine, as drivesFromMountTable gives
+// them for the kernel's table of this process.
 class SystemDrives final : public DriveSource {
 public:
     QList<Drive> drives() const override;

@@ -25,6 +25,8 @@ QString errorText(int error)
             u"このドライブでは、ほかのファイルを消すおそれなしに名前を変えられません");
     case EXDEV:
         return QStringLiteral(u"別のドライブへは移せません");
+    case ETIMEDOUT:
+        return QStringLiteral(u"ドライブが応答しません");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

@@ -1,6 +1,7 @@
 #include "platform/widgets/FileList.h"
 
 #include "platform/files/NativeName.h"
+#include "platform/files/TimedCall.h"
 
 #include <QAbstractListModel>
 
@@ -45,7 +46,7 @@ FileList::~FileList() = default;
 int FileList::setPath(const QByteArray &folder)
 {
     m_path = normalizedPath(folder);
-    FolderListing listing = listFolder(m_path, EntryKind::Files);
+    FolderListing listing = listFolderInTime(m_path, EntryKind::Files);
     if (listing.entries.size() > std::size_t(MaxEntries))
         listing.entries.resize(MaxEntries);
     m_model->reset(std::move(listing.entries));

@@ -19,8 +19,8 @@ public:
     ~FileList() override;
 
     // Lists the files of folder before it returns. Returns 0, or the errno
-    // when the folder cannot be read; the list is then empty, and path() is
-    // folder all the same.
+    // when the folder cannot be read (ETIMEDOUT when it does not answer in
+    // time); the list is then empty, and path() is folder all the same.
     int setPath(const QByteArray &folder);
 
     // Absolute, with no trailing "/" except for the root.

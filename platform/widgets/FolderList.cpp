@@ -2,25 +2,18 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/NativeName.h"
+#include "platform/files/TimedCall.h"
 #include "platform/widgets/FolderIcons.h"
 
 #include <QFile>
 
-#include <sys/stat.h>
+#include <cerrno>
 
 namespace platform {
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
-
-bool sameDevice(const QByteArray &a, const QByteArray &b)
-{
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev;
-}
 
 QByteArray childPath(const QByteArray &folder, const QByteArray &name)
 {
@@ -44,7 +37,7 @@ FolderList::FolderList(QWidget *parent) : QTreeWidget(parent)
 void FolderList::showInitial(const QByteArray &folder, const QString &drive)
 {
     m_drive = drive;
-    const FolderListing listing = listFolder(folder, EntryKind::Folders);
+    const FolderListing listing = listFolderInTime(folder, EntryKind::Folders);
     rebuild(folder, listing.entries);
     remember(folder);
 }
@@ -56,8 +49,10 @@ int FolderList::setPath(const QString &drive)
     const QString previousDrive = m_drive;
     m_drive = drive;
     int error = open(last != m_lastOnDrive.end() ? last->second : mount);
-    if (error != 0 && last != m_lastOnDrive.end() && last->second != mount)
-        error = open(mount); // the remembered folder went away: fall back to the top
+    // The remembered folder went away: fall back to the top. A drive that did
+    // not answer is not asked again, so that the choice waits one limit only.
+    if (error != 0 && error != ETIMEDOUT && last != m_lastOnDrive.end() && last->second != mount)
+        error = open(mount);
     if (error != 0)
         m_drive = previousDrive;
     return error;
@@ -66,7 +61,7 @@ int FolderList::setPath(const QString &drive)
 int FolderList::open(const QByteArray &folder)
 {
     const QByteArray target = normalizedPath(folder);
-    const FolderListing listing = listFolder(target, EntryKind::Folders);
+    const FolderListing listing = listFolderInTime(target, EntryKind::Folders);
     if (listing.error != 0)
         return listing.error;
     const bool moved = target != m_path;
@@ -79,7 +74,7 @@ int FolderList::open(const QByteArray &folder)
 
 void FolderList::remember(const QByteArray &folder)
 {
-    if (!m_drive.isEmpty() && sameDevice(folder, QFile::encodeName(m_drive)))
+    if (!m_drive.isEmpty() && sameDeviceInTime(folder, QFile::encodeName(m_drive)))
         m_lastOnDrive[m_drive] = folder;
 }
 

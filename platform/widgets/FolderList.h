@@ -23,8 +23,8 @@ public:
 
     // Opens the folder last shown on this drive during this run, else the
     // drive's mount point. Returns 0, or the errno when the drive cannot be
-    // opened (and then nothing changes). A changed path raises pathChanged
-    // before this returns.
+    // opened (ETIMEDOUT when it does not answer in time; then nothing changes). A changed path
+    // raises pathChanged before this returns.
     int setPath(const QString &drive);
 
 Q_SIGNALS:
