@@ -63,6 +63,7 @@ class Session:
         self.root = root
         self.procs = []
         self.env = None
+        self.dirs = [root]
 
     def start(self, name, argv, **kw):
         log = open(os.path.join(self.root, f"{name}.log"), "wb")
@@ -142,8 +143,10 @@ def capture(args, session, root):
     runtime = os.path.join(root, "runtime")
     os.makedirs(home)
     os.makedirs(runtime, mode=0o700)
-    # Short and right under the temporary folder, so the folder list shows it whole.
-    start_dir = os.path.join(root, "work")
+    # Short and right under the temporary folder, so the folder list shows
+    # every row whole; the start folder holds only 写真, the row under it.
+    start_dir = tempfile.mkdtemp(prefix="ミモザ_")
+    session.dirs.append(start_dir)
     photos = os.path.join(start_dir, "写真")
     os.makedirs(photos)
     for name in PHOTOS:
@@ -266,7 +269,8 @@ def main():
         return 1
     finally:
         session.stop_all()
-        shutil.rmtree(root, ignore_errors=True)
+        for folder in session.dirs:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
