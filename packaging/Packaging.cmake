@@ -34,6 +34,23 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 # platform plugin (libqxcb.so) ships in libqt6gui6 on Debian 12, which the
 # linked Qt libraries already pull in; qt6-qpa-plugins holds only VNC.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+# Qt's own Japanese texts (the name box's context menu and the like) are
+# loaded at start from the translations that qt6-translations-l10n carries.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
+# Without it a Wayland desktop with no XWayland has no way to show the window.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
+# The Debian changelog, compressed the way Debian wants it; the copyright
+# file is installed with the program. The version has no Debian revision, so
+# this is a native package, whose changelog Debian names changelog.gz (not
+# changelog.Debian.gz, which would stand beside an upstream changelog).
+include("${CMAKE_CURRENT_LIST_DIR}/GzipN.cmake")
+set(MIMOZA_DEBIAN_CHANGELOG "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
+mimoza_gzip("${CMAKE_CURRENT_LIST_DIR}/changelog" "${MIMOZA_DEBIAN_CHANGELOG}")
+add_custom_target(debian-changelog ALL DEPENDS "${MIMOZA_DEBIAN_CHANGELOG}")
+install(FILES "${MIMOZA_DEBIAN_CHANGELOG}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Registers the usage guide with doc-base, so documentation browsers list it.
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/mimoza-filename-guide.doc-base"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc-base" RENAME mimoza-filename-guide)
 
 include(CPack)

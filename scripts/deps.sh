@@ -12,6 +12,8 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
     desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3
     bindfs fuse3)
+# The package test runs lintian and opens the manual pages.
+test_packages+=(lintian man-db)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.

@@ -6,6 +6,11 @@ compiled into the program through icons.qrc) and matching 4-bit indexed PNGs
 for the freedesktop hicolor theme.  Every size uses the same fixed palette of
 13 opaque colours plus transparency, so each image fits in 4 bits per pixel.
 
+The 64, 128 and 256 pixel PNGs that software centres ask for are the 48 pixel
+picture enlarged 1, 2 and 4 times, each pixel a square block, and centred
+with a margin: no new pixels are invented and nothing is blurred, and the
+balls fill the same three quarters of every large icon.
+
 Standard library only and fully deterministic, so the committed files can be
 regenerated and compared:
 
@@ -257,7 +262,51 @@ def png_pixels(data):
     return header, zlib.decompress(idat)
 
 
+def enlarge(grid, size):
+    """The grid scaled by the whole factor size // 64 (each pixel becomes a
+    square block) and centred on a transparent size x size canvas."""
+    factor = size // 64
+    inner = len(grid) * factor
+    margin = (size - inner) // 2
+    assert factor >= 1 and inner + 2 * margin == size
+    canvas = [[TRANSPARENT_KEY] * size for _ in range(size)]
+    for y in range(inner):
+        row = grid[y // factor]
+        for x in range(inner):
+            canvas[margin + y][margin + x] = row[x // factor]
+    return canvas
+
+
+def png_indices(data):
+    """Rows of palette indices of a 4-bit indexed PNG written by to_png."""
+    header, raw = png_pixels(data)
+    size = struct.unpack(">I", dict(header)[b"IHDR"][:4])[0]
+    stride = 1 + (size + 1) // 2
+    rows = []
+    for y in range(size):
+        line = raw[y * stride + 1:(y + 1) * stride]
+        rows.append([(line[x // 2] >> (4 if x % 2 == 0 else 0)) & 15 for x in range(size)])
+    return rows
+
+
+def enlargement_faults(small, large):
+    """Where the large icon is not the small one in whole blocks: a list of
+    texts, empty when every block repeats its pixel and the margin is clear."""
+    factor = len(large) // 64
+    margin = (len(large) - len(small) * factor) // 2
+    faults = []
+    for y, row in enumerate(large):
+        for x, value in enumerate(row):
+            sy, sx = (y - margin) // factor, (x - margin) // factor
+            inside = 0 <= y - margin < len(small) * factor and 0 <= x - margin < len(small) * factor
+            want = small[sy][sx] if inside else 0
+            if value != want:
+                faults.append("(%d,%d) is %d, want %d" % (x, y, value, want))
+    return faults
+
+
 SIZES = (48, 32, 16)
+LARGE_SIZES = (64, 128, 256)
 
 
 def outputs():
@@ -265,6 +314,9 @@ def outputs():
         grid = build(size)
         yield "mimoza-filename-%d.xpm" % size, to_xpm(size, grid).encode("ascii")
         yield "mimoza-filename-%d.png" % size, to_png(size, grid)
+    base = build(48)
+    for size in LARGE_SIZES:
+        yield "mimoza-filename-%d.png" % size, to_png(size, enlarge(base, size))
 
 
 def main():
@@ -294,6 +346,20 @@ def main():
     if stale:
         print("out of date, rerun make-icons.py: " + ", ".join(stale), file=sys.stderr)
         return 1
+    if args.check:
+        # Also on the files themselves, whatever the generator above says:
+        # a large icon is the 48 pixel picture in whole blocks, nothing more.
+        def read(size):
+            with open(os.path.join(args.outdir, "mimoza-filename-%d.png" % size), "rb") as f:
+                return png_indices(f.read())
+
+        small = read(48)
+        for size in LARGE_SIZES:
+            faults = enlargement_faults(small, read(size))
+            if faults:
+                print("mimoza-filename-%d.png is not the 48 pixel icon enlarged: %s"
+                      % (size, "; ".join(faults[:5])), file=sys.stderr)
+                return 1
     return 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, checks its metadata and
-# contents, unpacks it into a private root and starts the unpacked program on
-# a private X server until its main window shows up.
+# contents, runs lintian on it (no error allowed), unpacks it into a private
+# root, checks the documents it carries and starts the unpacked program on a
+# private X server until its main window shows up.
 #
 # usage: package-install.sh <cpack> <CPackConfig.cmake>
 set -euo pipefail
@@ -10,7 +11,7 @@ cpack=$1
 config=$2
 readonly skip=77
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps file readelf Xvfb xdotool xprop; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps file readelf Xvfb xdotool xprop lintian man gzip; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool not found (scripts/deps.sh test installs it)"
         exit $skip
@@ -79,9 +80,13 @@ dep_names=$(tr ',|' '\n\n' <<<"$depends" | sed -e 's/(.*)//' -e 's/[[:space:]]//
 # here must be a direct dependency.
 xcb_owner=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | head -n1 | cut -d: -f1)
 [ -n "$xcb_owner" ] || fail "no installed package owns libqxcb.so"
-for want in libqt6widgets6 fonts-ipafont-gothic "$xcb_owner"; do
+# Qt's Japanese translations are loaded at start; the Wayland plugin is
+# only wanted on Wayland desktops.
+for want in libqt6widgets6 fonts-ipafont-gothic qt6-translations-l10n "$xcb_owner"; do
     grep -qxF "$want" <<<"$dep_names" || fail "Depends lacks $want"
 done
+recommends=$(field Recommends)
+grep -qE '(^|, )qt6-wayland(,|$| )' <<<"$recommends" || fail "Recommends lacks qt6-wayland: [$recommends]"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in \
@@ -90,7 +95,17 @@ for path in \
     ./usr/share/metainfo/io.github.mimoza_filename.mimoza_filename.metainfo.xml \
     ./usr/share/icons/hicolor/16x16/apps/mimoza-filename.png \
     ./usr/share/icons/hicolor/32x32/apps/mimoza-filename.png \
-    ./usr/share/icons/hicolor/48x48/apps/mimoza-filename.png; do
+    ./usr/share/icons/hicolor/48x48/apps/mimoza-filename.png \
+    ./usr/share/icons/hicolor/64x64/apps/mimoza-filename.png \
+    ./usr/share/icons/hicolor/128x128/apps/mimoza-filename.png \
+    ./usr/share/icons/hicolor/256x256/apps/mimoza-filename.png \
+    ./usr/share/doc/mimoza-filename/copyright \
+    ./usr/share/doc/mimoza-filename/changelog.gz \
+    ./usr/share/doc/mimoza-filename/guide/index.html \
+    ./usr/share/doc/mimoza-filename/guide/window.png \
+    ./usr/share/doc-base/mimoza-filename-guide \
+    ./usr/share/man/man1/mimoza-filename.1.gz \
+    ./usr/share/man/ja/man1/mimoza-filename.1.gz; do
     grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
 done
 if grep -v '^\./usr/' <<<"$contents" | grep -qvx '\./'; then
@@ -98,9 +113,41 @@ if grep -v '^\./usr/' <<<"$contents" | grep -qvx '\./'; then
 fi
 grep -q '^\./usr/local/' <<<"$contents" && fail "files under /usr/local"
 
+# --- lintian ------------------------------------------------------------
+# Errors fail the test; warnings are shown for whoever reads the log.
+lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+cat "$work/lintian.log"
+if grep -q '^E: ' "$work/lintian.log"; then
+    fail "lintian reports errors"
+fi
+
 # --- unpack -------------------------------------------------------------
 root=$work/root
 dpkg -x "$deb" "$root"
+
+# --- documents ----------------------------------------------------------
+# Each size of icon is a PNG of that size.
+for size in 16 32 48 64 128 256; do
+    icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/mimoza-filename.png
+    file -b "$icon" | grep -q "^PNG image data, $size x $size," \
+        || fail "$icon is not a $size x $size PNG: $(file -b "$icon")"
+done
+# Both manual pages open, name the program and say it takes no options.
+for page in "$root/usr/share/man/man1/mimoza-filename.1.gz" \
+    "$root/usr/share/man/ja/man1/mimoza-filename.1.gz"; do
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1) || fail "man cannot show $page: $text"
+    grep -q 'mimoza-filename' <<<"$text" || fail "$page does not name the program"
+done
+LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/mimoza-filename.1.gz" 2>/dev/null \
+    | grep -q 'takes no options' || fail "the English manual page does not say it takes no options"
+LC_ALL=C.UTF-8 man -l "$root/usr/share/man/ja/man1/mimoza-filename.1.gz" 2>/dev/null \
+    | grep -q 'オプションも引数も受け取りません' || fail "the Japanese manual page does not say it takes no options"
+# The guide as installed: its picture is the window, its links resolve.
+guide_check=$(dirname "$0")/../../data/guide/check-guide.py
+if command -v python3 >/dev/null; then
+    python3 "$guide_check" "$root/usr/share/doc/mimoza-filename/guide" \
+        || fail "the installed guide does not hold"
+fi
 app=$root/usr/bin/mimoza-filename
 [ -x "$app" ] || fail "$app is not executable"
 # A run path into the build tree would let the run below pass with

@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""Takes the usage guide's picture of the window from the built program.
+
+Starts the program on a private Xvfb (no window manager, so the picture is
+the window itself: its menu bar and client area) in a prepared folder, opens
+the folder 写真 from the folder list, chooses C and 2, types the name "ab"
+and presses Enter, then captures the window with ImageMagick's import.
+Every step waits for what it needs with a time limit; the program, the X
+server and the prepared folder are removed however the script ends.
+
+    capture-window.py --program build/app/mimoza-filename --output window.png
+
+Standard library only; X is reached through xdotool, xwininfo and
+ImageMagick (import, convert).
+"""
+
+import argparse
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CLIENT_W, CLIENT_H = 677, 421
+# Places in client pixels, from the window's layout table.
+LABEL1 = (328, 8, 81, 28)
+LABEL5 = (417, 96, 240, 25)
+TEXT1 = (192, 376, 305, 32)
+OPTION3 = (417 + 12, 128 + 117)  # Frame1 + the button's place in it
+OPTION14 = (537 + 12, 128 + 117)  # Frame2 + the button's place in it
+BACKGROUND = (0xFF, 0xFF, 0xE0)
+
+PHOTOS = ["IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg", "旅行メモ.txt"]
+
+
+class Failure(Exception):
+    pass
+
+
+def _die_with_parent():
+    # A build that is interrupted must not leave an X server behind.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def poll(what, probe, timeout):
+    deadline = time.monotonic() + timeout
+    while True:
+        ok, seen = probe()
+        if ok:
+            return seen
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f}s waiting for {what}; last seen: {seen}")
+        time.sleep(0.1)
+
+
+class Session:
+    def __init__(self, root):
+        self.root = root
+        self.procs = []
+        self.env = None
+        self.dirs = [root]
+
+    def start(self, name, argv, **kw):
+        log = open(os.path.join(self.root, f"{name}.log"), "wb")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                preexec_fn=_die_with_parent, **kw)
+        self.procs.append(proc)
+        return proc
+
+    def log_of(self, name):
+        try:
+            with open(os.path.join(self.root, f"{name}.log"), "rb") as f:
+                return f.read().decode("utf-8", "replace").strip() or "(empty)"
+        except OSError:
+            return "(none)"
+
+    def run(self, argv, check=True, timeout=15):
+        try:
+            result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(argv)} did not finish in {timeout}s")
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} exited {result.returncode}: "
+                          f"{result.stderr.decode('utf-8', 'replace').strip()}")
+        return result.stdout.decode("utf-8", "replace")
+
+    def stop_all(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=3)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+
+def read_ppm(data):
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise Failure(f"unexpected picture format {fields}")
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+
+
+class Picture:
+    """The window's pixels as 8-bit RGB, addressed in client coordinates."""
+
+    def __init__(self, session, wid, menubar):
+        ppm = subprocess.run(["import", "-window", wid, "-depth", "8", "ppm:-"], env=session.env,
+                             capture_output=True, check=True, timeout=15).stdout
+        self.width, self.height, self.data = read_ppm(ppm)
+        self.menubar = menubar
+
+    def px(self, x, y):
+        i = ((y + self.menubar) * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def count(self, rect, pred):
+        x0, y0, w, h = rect
+        return sum(1 for y in range(y0 + 2, y0 + h - 2) for x in range(x0 + 2, x0 + w - 2)
+                   if pred(self.px(x, y)))
+
+
+def is_text(c):
+    # The displays' texts are red or blue on light backgrounds.
+    return min(c) < 120
+
+
+def capture(args, session, root):
+    home = os.path.join(root, "home")
+    runtime = os.path.join(root, "runtime")
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    # Short and right under the temporary folder, so the folder list shows
+    # every row whole; the start folder holds only 写真, the row under it.
+    start_dir = tempfile.mkdtemp(prefix="ミモザ_")
+    session.dirs.append(start_dir)
+    photos = os.path.join(start_dir, "写真")
+    os.makedirs(photos)
+    for name in PHOTOS:
+        with open(os.path.join(photos, name), "wb"):
+            pass
+
+    read_fd, write_fd = os.pipe()
+    xvfb = session.start("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+                                  "-dpi", "96", "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,))
+    os.close(write_fd)
+    number = b""
+    deadline = time.monotonic() + 15
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_fd, 16) if ready else b""
+        if not chunk:
+            raise Failure(f"Xvfb gave no display number: {session.log_of('Xvfb')}")
+        number += chunk
+    os.close(read_fd)
+
+    # Only what a desktop session gives, with nothing of the person building:
+    # no desktop settings, no session bus, no scaling.
+    session.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+                   "DISPLAY": ":" + number.decode().strip(), "XDG_RUNTIME_DIR": runtime,
+                   "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                   "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+                   "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                   "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "QT_QPA_PLATFORM": "xcb",
+                   "QT_ENABLE_HIGHDPI_SCALING": "0",
+                   "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus")}
+    program = session.start("program", [os.path.abspath(args.program)], cwd=start_dir,
+                            env=session.env)
+
+    def mapped():
+        if program.poll() is not None:
+            raise Failure(f"the program ended with {program.returncode}: {session.log_of('program')}")
+        if xvfb.poll() is not None:
+            raise Failure(f"Xvfb ended with {xvfb.returncode}: {session.log_of('Xvfb')}")
+        out = session.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
+                           "--name", "Kelmori"], check=False).split()
+        return bool(out), out or "no visible window yet"
+
+    wid = poll("the window to be mapped", mapped, args.timeout)[0]
+    info = dict(line.strip().partition(":")[::2] for line in session.run(["xwininfo", "-id", wid])
+                .splitlines() if ":" in line)
+    width, height = int(info["Width"]), int(info["Height"])
+    menubar = height - CLIENT_H
+    if width != CLIENT_W or not 10 <= menubar <= 60:
+        raise Failure(f"the window is {width}x{height}, want {CLIENT_W} wide and "
+                      f"{CLIENT_H} plus a menu bar high")
+
+    def drawn():
+        seen = Picture(session, wid, menubar).px(6, 200)
+        return seen == BACKGROUND, f"client margin {seen}"
+
+    poll("the window to be painted", drawn, args.timeout)
+
+    # The focus starts on the drive list; Tab goes on to the folder list,
+    # whose highlighted row is the start folder, with 写真 right under it.
+    session.run(["xdotool", "windowfocus", "--sync", wid])
+    session.run(["xdotool", "key", "--delay", "100", "Tab", "Down", "Return"])
+
+    def listed():
+        seen = Picture(session, wid, menubar).count(LABEL1, is_text)
+        return seen > 0, f"{seen} text pixels in the count"
+
+    poll("the count of the folder 写真", listed, args.timeout)
+
+    def click(x, y):
+        session.run(["xdotool", "mousemove", "--window", wid, "--sync", str(x), str(y + menubar)])
+        session.run(["xdotool", "click", "1"])
+
+    click(OPTION3[0] + 7, OPTION3[1] + 14)
+    click(OPTION14[0] + 7, OPTION14[1] + 14)
+    click(TEXT1[0] + TEXT1[2] // 2, TEXT1[1] + TEXT1[3] // 2)
+    session.run(["xdotool", "type", "--delay", "80", "ab"])
+    session.run(["xdotool", "key", "Return"])
+    # Away from every control, so that no button is drawn hovered.
+    session.run(["xdotool", "mousemove", "1000", "760"])
+
+    # "\abC2***" is wider than "\C2***": wait for the preview to take the name.
+    def preview():
+        seen = Picture(session, wid, menubar).count(LABEL5, is_text)
+        return seen > 120, f"{seen} text pixels in the preview"
+
+    poll("the preview with the typed name", preview, args.timeout)
+    time.sleep(0.3)  # the caret and the last repaint
+    tmp = args.output + ".tmp.png"
+    session.run(["import", "-window", wid, "-strip", "png24:" + tmp])
+    os.replace(tmp, args.output)
+    print(f"window {wid}: {width}x{height} (menu bar {menubar}) -> {args.output}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--timeout", type=float, default=20.0, help="per step, in seconds")
+    args = parser.parse_args()
+
+    def interrupted(number, _frame):
+        sys.exit(128 + number)  # the finally below still cleans up
+
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, interrupted)
+
+    for tool in ("Xvfb", "xdotool", "xwininfo", "import"):
+        if not shutil.which(tool):
+            print(f"capture-window: {tool} not found (scripts/deps.sh test installs it)",
+                  file=sys.stderr)
+            return 1
+    root = tempfile.mkdtemp(prefix="mz-guide-")
+    session = Session(root)
+    try:
+        capture(args, session, root)
+        return 0
+    except Failure as failure:
+        print(f"capture-window: {failure}", file=sys.stderr)
+        print(f"program log: {session.log_of('program')}", file=sys.stderr)
+        return 1
+    finally:
+        session.stop_all()
+        for folder in session.dirs:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

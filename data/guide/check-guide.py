@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Checks the usage guide as it is installed: one folder holding index.html
+and the pictures it shows.
+
+- the page is well formed: a doctype, lang="ja", a UTF-8 charset, a title,
+  every element closed in order, no id twice;
+- every link and picture inside the page resolves: a local file exists, an
+  anchor (#name, also file#name) names an id of the page it points into;
+- it is self-contained: nothing is loaded from elsewhere;
+- the window's picture is a PNG of the window: 677 pixels wide, 421 plus a
+  menu bar high, and the page states its width.
+
+    check-guide.py <guide folder>
+
+Exits 0 when all holds, 1 with one line per fault otherwise, 77 when the
+picture was not made (the build found no X tools) so a test runner can skip.
+"""
+
+import os
+import struct
+import sys
+from html.parser import HTMLParser
+from urllib.parse import unquote, urlsplit
+
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
+        "track", "wbr"}
+PICTURE = "window.png"
+CLIENT_W, CLIENT_H = 677, 421
+SKIP = 77
+
+
+class Page(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.doctype = None
+        self.stack = []
+        self.faults = []
+        self.ids = []
+        self.refs = []  # (tag, attribute, value, line)
+        self.attrs_of = {}  # first tag's attributes by name
+        self.title = ""
+        self.images = []  # (src, attrs, line)
+
+    def handle_decl(self, decl):
+        self.doctype = decl
+
+    def handle_starttag(self, tag, attrs):
+        line = self.getpos()[0]
+        attrs = dict(attrs)
+        self.attrs_of.setdefault(tag, attrs)
+        if "id" in attrs:
+            self.ids.append(attrs["id"])
+        for name in ("href", "src"):
+            if attrs.get(name) is not None:
+                self.refs.append((tag, name, attrs[name], line))
+        if tag == "img":
+            self.images.append((attrs.get("src"), attrs, line))
+        if tag not in VOID:
+            self.stack.append((tag, line))
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+        if tag not in VOID:
+            self.stack.pop()
+
+    def handle_endtag(self, tag):
+        line = self.getpos()[0]
+        if tag in VOID:
+            self.faults.append(f"line {line}: </{tag}> closes a void element")
+            return
+        if not self.stack or self.stack[-1][0] != tag:
+            open_tag = self.stack[-1] if self.stack else ("nothing", 0)
+            self.faults.append(f"line {line}: </{tag}> while <{open_tag[0]}> of line "
+                               f"{open_tag[1]} is open")
+            # Recover at the matching element, if any, to report once.
+            for i in range(len(self.stack) - 1, -1, -1):
+                if self.stack[i][0] == tag:
+                    del self.stack[i:]
+                    break
+            return
+        self.stack.pop()
+
+    def handle_data(self, data):
+        if self.stack and self.stack[-1][0] == "title":
+            self.title += data
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def parse(path):
+    page = Page()
+    with open(path, encoding="utf-8") as f:
+        page.feed(f.read())
+    page.close()
+    return page
+
+
+def check(folder):
+    index = os.path.join(folder, "index.html")
+    page = parse(index)
+    faults = list(page.faults)
+    for tag, line in page.stack:
+        faults.append(f"line {line}: <{tag}> is never closed")
+    if (page.doctype or "").strip().lower() != "doctype html":
+        faults.append(f"the page does not start with <!DOCTYPE html> (saw {page.doctype!r})")
+    if page.attrs_of.get("html", {}).get("lang") != "ja":
+        faults.append("<html> has no lang=\"ja\"")
+    if (page.attrs_of.get("meta", {}).get("charset") or "").lower() != "utf-8":
+        faults.append("the first <meta> does not declare charset=\"utf-8\"")
+    if not page.title.strip():
+        faults.append("the page has no title")
+    seen = set()
+    for name in page.ids:
+        if name in seen:
+            faults.append(f"id \"{name}\" is used twice")
+        seen.add(name)
+
+    pages = {index: set(page.ids)}
+    for tag, attribute, value, line in page.refs:
+        where = f"line {line}: <{tag} {attribute}=\"{value}\">"
+        parts = urlsplit(value)
+        if parts.scheme or parts.netloc:
+            # Links out are allowed to be followed by hand, never loaded.
+            if tag != "a" or parts.scheme not in ("http", "https", "mailto"):
+                faults.append(f"{where} loads something from outside the guide")
+            continue
+        target = index
+        if parts.path:
+            target = os.path.normpath(os.path.join(folder, unquote(parts.path)))
+            if not target.startswith(os.path.abspath(folder) + os.sep):
+                faults.append(f"{where} points outside the guide's folder")
+                continue
+            if not os.path.isfile(target):
+                # A picture the build could not make is a skip, not a fault.
+                if target != os.path.join(folder, PICTURE):
+                    faults.append(f"{where} names a file that is not there")
+                continue
+        if parts.fragment:
+            if target.endswith(".html") and target not in pages:
+                pages[target] = set(parse(target).ids)
+            if parts.fragment not in pages.get(target, set()):
+                faults.append(f"{where} names an anchor that does not exist")
+
+    shown = [(src, attrs, line) for src, attrs, line in page.images if src == PICTURE]
+    if not shown:
+        faults.append(f"the page does not show {PICTURE}")
+    for src, attrs, line in page.images:
+        if not attrs.get("alt"):
+            faults.append(f"line {line}: <img src=\"{src}\"> has no alt text")
+    picture = os.path.join(folder, PICTURE)
+    if os.path.isfile(picture):
+        size = png_size(picture)
+        if size is None:
+            faults.append(f"{PICTURE} is not a PNG")
+        else:
+            width, height = size
+            if width != CLIENT_W or not CLIENT_H + 10 <= height <= CLIENT_H + 60:
+                faults.append(f"{PICTURE} is {width}x{height}, want the window: {CLIENT_W} wide, "
+                              f"{CLIENT_H} and a menu bar high")
+            for _, attrs, line in shown:
+                if attrs.get("width") != str(width):
+                    faults.append(f"line {line}: the page gives {PICTURE} the width "
+                                  f"{attrs.get('width')}, the picture is {width}")
+    return faults, os.path.isfile(picture)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    folder = os.path.abspath(sys.argv[1])
+    faults, has_picture = check(folder)
+    for fault in faults:
+        print(f"guide: {fault}", file=sys.stderr)
+    if faults:
+        return 1
+    if not has_picture:
+        print(f"SKIP: the links hold, but {PICTURE} was not made (no Xvfb, xdotool or "
+              "ImageMagick when the build was configured)")
+        return SKIP
+    print("guide: links, anchors and picture hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
