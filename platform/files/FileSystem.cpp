@@ -191,8 +191,10 @@ QString fileSystemName(const FolderHandle &folder)
     const QByteArray device = QByteArray::number(major(folder.device())) + ':' +
                               QByteArray::number(minor(folder.device()));
     // id parent major:minor root mount-point options [optional...] - type source ...
-    while (!table.atEnd()) {
-        const QList<QByteArray> fields = table.readLine().trimmed().split(' ');
+    // Read whole: a file of /proc has no size, so atEnd() cannot be trusted.
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
         const qsizetype dash = fields.indexOf(QByteArray("-"));
         if (fields.size() < 3 || fields[2] != device || dash < 0 || dash + 2 >= fields.size())
             continue;
