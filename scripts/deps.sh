@@ -6,9 +6,12 @@ set -euo pipefail
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
     qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk)
 # Real X server, window manager and input for the end-to-end tests; the
-# package and metadata checks; the benchmark library.
+# package and metadata checks; the benchmark library; the file systems that the
+# rename cases are run on (mkfs tools, FUSE drivers, loop devices).
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
-    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3)
+    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3
+    e2fsprogs xfsprogs btrfs-progs dosfstools exfatprogs ntfs-3g fuse3 bindfs fusefat exfat-fuse
+    util-linux mount)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.

@@ -62,9 +62,13 @@ FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
 
 bool FolderHandle::isAt(const QByteArray &path) const
 {
+    // A deleted folder's number may be given to the next folder made there:
+    // the handle must still name a folder that has a place.
+    struct stat own {};
+    if (!isOpen() || ::fstat(m_fd, &own) != 0 || own.st_nlink == 0)
+        return false;
     struct stat st {};
-    return isOpen() && ::stat(path.constData(), &st) == 0 && st.st_dev == m_device &&
-           st.st_ino == m_inode;
+    return ::stat(path.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
 namespace {
