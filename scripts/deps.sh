@@ -11,7 +11,7 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
     desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3
     e2fsprogs xfsprogs btrfs-progs dosfstools exfatprogs ntfs-3g fuse3 bindfs fusefat exfat-fuse
-    util-linux mount)
+    sshfs openssh-sftp-server socat util-linux mount)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.

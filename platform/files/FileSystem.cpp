@@ -94,6 +94,25 @@ bool namesFile(int fd, const QByteArray &name, const struct stat &st)
     return ::fstatat(fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st);
 }
 
+// Whether newName is the second name just made for the file described by
+// linked. Some FUSE file systems (sshfs) number each name on its own, so that
+// two names of one file show two numbers; there the new name is recognised by
+// what the link cannot change (size, modification time, mode, owner). Only
+// the new name is ever judged so: the old name must be the very same file.
+bool isTheLink(const FolderHandle &folder, const QByteArray &newName, const struct stat &linked)
+{
+    struct stat now {};
+    if (::fstatat(folder.fd(), newName.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (sameFile(now, linked))
+        return true;
+    return now.st_dev == linked.st_dev && now.st_size == linked.st_size &&
+           now.st_mtim.tv_sec == linked.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == linked.st_mtim.tv_nsec && now.st_mode == linked.st_mode &&
+           now.st_uid == linked.st_uid && now.st_gid == linked.st_gid &&
+           fileSystemName(folder).startsWith(QLatin1String("fuse"));
+}
+
 // A failure as the system gave it, told more exactly where a look can: a
 // file "not found" that is still there means the drive did not answer.
 FsResult failure(const FolderHandle &folder, const QByteArray &oldName, int error)
@@ -155,15 +174,15 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
         calls.afterLink(fd, oldName.constData(), newName.constData());
     // Until the unlink, another program may have put another file under either
     // name; removing the old name then would delete that file.
-    if (namesFile(fd, oldName, linked) && namesFile(fd, newName, linked)) {
+    if (namesFile(fd, oldName, linked) && isTheLink(folder, newName, linked)) {
         if (calls.unlinkat(fd, oldName.constData(), 0) == 0)
             return {};
         const int error = errno;
-        if (namesFile(fd, newName, linked))
+        if (isTheLink(folder, newName, linked))
             calls.unlinkat(fd, newName.constData(), 0); // the file keeps its old name only
         return failure(folder, oldName, error);
     }
-    if (namesFile(fd, newName, linked))
+    if (isTheLink(folder, newName, linked))
         calls.unlinkat(fd, newName.constData(), 0);
     return {FsFailure::ChangedMeanwhile, 0, {}};
 }

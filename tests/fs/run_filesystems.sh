@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Mounts real file systems (loop images of ext4, xfs and btrfs; tmpfs; bindfs;
-# ntfs-3g on an mkntfs image; fusefat and exfat-fuse) in a private folder, runs
+# sshfs served by a local sftp-server; ntfs-3g on an mkntfs image; fusefat and
+# exfat-fuse) in a private folder, runs
 # the rename cases on each of them, and unmounts everything again, also when
 # the cases fail or the script is stopped.
 # Usage: run_filesystems.sh TEST-BINARY. Exit 77 (skipped) where it cannot
@@ -19,7 +20,7 @@ skip() {
 
 missing=()
 for tool in mkfs.ext4 mkfs.xfs mkfs.btrfs mkntfs mkfs.vfat mkfs.exfat bindfs ntfs-3g fusefat \
-    mount.exfat-fuse fusermount losetup; do
+    mount.exfat-fuse fusermount losetup sshfs socat /usr/lib/openssh/sftp-server; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -90,6 +91,18 @@ add tmpfs "$work/tmpfs" tmpfs
 mkdir -p "$work/bindfs-source" "$work/bindfs"
 bindfs "$work/bindfs-source" "$work/bindfs" || fail bindfs
 add bindfs "$work/bindfs" "fuse, $work/bindfs-source"
+
+# sshfs talks SFTP over a pipe to a local sftp-server: no SSH daemon needed.
+mkdir -p "$work/sshfs-source" "$work/sshfs"
+mounted+=("$work/sshfs") # unmounting it ends sshfs, and with it socat
+socat EXEC:/usr/lib/openssh/sftp-server \
+    EXEC:"sshfs -f -o passive\,allow_other localhost\:$work/sshfs-source $work/sshfs" &
+for _ in $(seq 50); do
+    grep -q " $work/sshfs " /proc/self/mountinfo && break
+    sleep 0.1
+done
+grep -q " $work/sshfs " /proc/self/mountinfo || fail sshfs
+mounts+="sshfs|$work/sshfs|fuse.sshfs;"
 
 mkdir -p "$work/ntfs-3g"
 img=$(image ntfs 64M)

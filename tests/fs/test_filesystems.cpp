@@ -65,7 +65,8 @@ QList<Mount> mounts()
         const QString &name = f[0];
         const bool fat = name == QLatin1String("fusefat") || name == QLatin1String("exfat-fuse");
         out.append({name, QFile::encodeName(f[1]), f[2], fat, name == QLatin1String("ntfs-3g"),
-                    fat || name == QLatin1String("ntfs-3g") || name == QLatin1String("bindfs"),
+                    fat || name.startsWith(QLatin1String("ntfs-3g")) ||
+                        name == QLatin1String("bindfs") || name == QLatin1String("sshfs"),
                     name == QLatin1String("exfat-fuse"), name == QLatin1String("fusefat")});
     }
     return out;
