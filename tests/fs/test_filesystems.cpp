@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,6 +276,33 @@ private Q_SLOTS:
             QCOMPARE(namesIn(folder + ".old"),
                      (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                                   QStringLiteral("c.txt")}));
+    }
+
+    // A drive unmounted lazily after its files were listed, with same-named
+    // files beneath its mount point: those were never listed and stay as
+    // they are.
+    void lazilyUnmountedDrive()
+    {
+        const QByteArray point = mounts().constFirst().path + "/lazy";
+        QVERIFY(::mkdir(point.constData(), 0755) == 0);
+        QFile beneath(QFile::decodeName(point + "/a.txt"));
+        QVERIFY(beneath.open(QIODevice::WriteOnly) && beneath.write("beneath") == 7);
+        beneath.close();
+        QVERIFY(::mount("tmpfs", point.constData(), "tmpfs", 0, "size=1m") == 0);
+        QFile onDrive(QFile::decodeName(point + "/a.txt"));
+        QVERIFY(onDrive.open(QIODevice::WriteOnly) && onDrive.write("drive") == 5);
+        onDrive.close();
+        platform::FolderListing listing = platform::listFolder(point, platform::EntryKind::Files);
+        QCOMPARE(int(listing.entries.size()), 1);
+        QVERIFY(::umount2(point.constData(), MNT_DETACH) == 0);
+
+        core::NameTable table;
+        const BatchOutcome outcome = core::renameListedFiles(
+            1, [&](int) { return listing.entries[0].name; }, listing.folder, point,
+            {QStringLiteral("x"), {}, {}}, table);
+        QCOMPARE(outcome.kind, BatchOutcome::FolderChanged);
+        QCOMPARE(namesIn(point), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(readFile(point + "/a.txt"), QByteArray("beneath"));
     }
 };
 
