@@ -26,6 +26,7 @@ int forcedLink = 0;
 int forcedUnlink = 0;
 int readsBeforeError = -1;
 QByteArray afterLinkAction;
+QByteArray swapRoot; // for "swap parent": the folder holding p/ and q/
 
 int fakeRenameat2(int oldFd, const char *oldName, int newFd, const char *newName,
                   unsigned int flags)
@@ -75,6 +76,10 @@ void actAfterLink(int fd, const char *oldName, const char *newName)
         ::unlinkat(fd, oldName, 0);
     else if (afterLinkAction == "save over new")
         put(newName, "other file");
+    else if (afterLinkAction == "swap parent") {
+        ::rename((swapRoot + "/p").constData(), (swapRoot + "/p.old").constData());
+        [[maybe_unused]] const int linked = ::symlink("q", (swapRoot + "/p").constData());
+    }
 }
 
 } // namespace
@@ -162,6 +167,27 @@ private Q_SLOTS:
         QCOMPARE(dir.contents("a"), oldContents);
         QCOMPARE(dir.exists("c"), !newContents.isEmpty());
         QCOMPARE(dir.contents("c"), newContents);
+    }
+
+    // A parent folder swapped for a link between the link and the unlink:
+    // the calls stay in the folder that was opened, and a same-named file in
+    // the folder the link leads to is left alone.
+    void linkWayStaysInItsFolder()
+    {
+        TempFolder dir;
+        for (const char *folder : {"p", "p/f", "q", "q/f"})
+            QVERIFY(::mkdir(dir.file(folder).constData(), 0755) == 0);
+        dir.make("p/f/a", "listed");
+        dir.make("q/f/a", "elsewhere");
+        swapRoot = dir.path();
+        afterLinkAction = "swap parent";
+        forcedRename = EINVAL;
+        const platform::FolderHandle folder(dir.file("p/f"));
+        QVERIFY(platform::renameNoReplace(folder, "a", "c").ok());
+        QCOMPARE(dir.contents("p.old/f/c"), QByteArray("listed"));
+        QVERIFY(!dir.exists("p.old/f/a"));
+        QCOMPARE(dir.contents("q/f/a"), QByteArray("elsewhere"));
+        QVERIFY(!dir.exists("q/f/c"));
     }
 
     // How the link way reads each refusal of the link.
