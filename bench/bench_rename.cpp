@@ -86,9 +86,11 @@ BENCHMARK(BM_BareRenameat2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_RenameListedFiles(benchmark::State &state)
 {
     core::NameTable table;
+    const platform::FolderHandle folder(g_folder);
     for (auto _ : state) {
         const core::BatchOutcome outcome = core::renameListedFiles(
-            FileCount, [](int i) { return g_names[std::size_t(i)]; }, g_folder, g_settings, table);
+            FileCount, [](int i) { return g_names[std::size_t(i)]; }, folder, g_folder, g_settings,
+            table);
         if (outcome.kind != core::BatchOutcome::Finished || outcome.renamed != FileCount)
             state.SkipWithError("batch did not finish");
         if (!renameBack(state))

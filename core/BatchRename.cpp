@@ -5,30 +5,28 @@
 
 namespace core {
 
-QByteArray buildOldName(const QByteArray &folderPath, const QByteArray &name)
+QByteArray BuildNewName(const RenameSettings &settings, const QByteArray &name)
 {
-    return folderPath + '/' + name;
-}
-
-QByteArray BuildNewName(const QByteArray &folderPath, const RenameSettings &settings,
-                        const QByteArray &name)
-{
-    return folderPath + '/' + platform::nativeName(settings.prefix()) + name;
+    return platform::nativeName(settings.prefix()) + name;
 }
 
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
-                               const QByteArray &folderPath, const RenameSettings &settings,
-                               NameTable &table, const Renamer &rename)
+                               const platform::FolderHandle &folder, const QByteArray &folderPath,
+                               const RenameSettings &settings, NameTable &table,
+                               const Renamer &rename)
 {
     BatchOutcome outcome;
     outcome.listed = count;
-    // Without a folder the paths would name files in "/", not the listed ones.
-    if (folderPath.isEmpty()) {
-        outcome.kind = BatchOutcome::NoFolder;
-        return outcome;
-    }
+    outcome.folderPath = folderPath;
     if (count > NameTableSize) {
         outcome.kind = BatchOutcome::TooManyFiles;
+        return outcome;
+    }
+    // The names belong to the folder that was listed: if its path now leads
+    // elsewhere (moved, made anew, a parent swapped for a link, unmounted),
+    // renaming there would touch files that were never shown.
+    if (count > 0 && !folder.isAt(folderPath)) {
+        outcome.kind = BatchOutcome::FolderChanged;
         return outcome;
     }
     for (int i = 0; i < count; ++i)
@@ -46,13 +44,12 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
         }
         platform::FsResult result;
         if (prefixAllowed)
-            result =
-                rename(buildOldName(folderPath, name), BuildNewName(folderPath, settings, name));
+            result = rename(folder, name, BuildNewName(settings, name));
         if (!prefixAllowed || !result.ok()) {
             outcome.kind = BatchOutcome::Failed;
             outcome.failedName = name;
             outcome.newName = prefix + name;
-            outcome.error = result.error;
+            outcome.result = result;
             return outcome;
         }
         ++outcome.renamed;
@@ -66,22 +63,30 @@ platform::Message batchMessage(const BatchOutcome &outcome)
     switch (outcome.kind) {
     case BatchOutcome::Finished:
         return {QStringLiteral(u"もう、終わったヨ!!"), platform::MessageIcon::Exclamation, notice};
-    case BatchOutcome::NoFolder:
-        return {QStringLiteral(u"先に、変換するファイルのあるフォルダーを選んでください。"
-                               u"ファイルは一つも変換していません。"),
+    case BatchOutcome::FolderChanged:
+        return {QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
+                               u"置き換えられました。ファイルは一つも変換していません。\n"
+                               u"フォルダーを開き直してください。")
+                    .arg(platform::displayName(outcome.folderPath)),
                 platform::MessageIcon::Exclamation, notice};
     case BatchOutcome::TooManyFiles:
+        // The list stops at its limit, so a full list may stand for many more.
         return {QStringLiteral(u"一度に変換できるファイルは%1個までです。"
-                               u"このフォルダーには%2個のファイルがあります。"
+                               u"このフォルダーには%2個%3のファイルがあります。"
                                u"ファイルは一つも変換していません。")
                     .arg(NameTableSize)
-                    .arg(outcome.listed),
+                    .arg(outcome.listed)
+                    .arg(outcome.listed >= platform::MaxListedFiles ? QStringLiteral(u"以上")
+                                                                    : QString()),
                 platform::MessageIcon::Exclamation, notice};
     case BatchOutcome::Failed:
         break;
     }
-    const QString reason = outcome.error == 0 ? QStringLiteral(u"ファイル名に「/」は使えません")
-                                              : platform::errorText(outcome.error);
+    QString reason = platform::renameFailureText(outcome.result);
+    if (outcome.result.ok()) // refused before any call: the name itself
+        reason = outcome.newName.contains('/')
+                     ? QStringLiteral(u"ファイル名に「/」は使えません。")
+                     : QStringLiteral(u"ファイル名にNUL文字は使えません。");
     return {QStringLiteral(
                 u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
                 u"それまでに%4個のファイルを変換しました。残りのファイルは変換していません。")

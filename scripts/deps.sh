@@ -7,11 +7,13 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
     qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk
     pkg-config libmount-dev libblkid-dev)
 # Real X server, window manager and input for the end-to-end tests; the
-# package and metadata checks; the benchmark library; a FUSE file system that
-# a test can stop, to stand for a drive that does not answer.
+# package and metadata checks; the benchmark library; the file systems that the
+# rename cases are run on (mkfs tools, FUSE drivers, loop devices), one of
+# which a test stops, to stand for a drive that does not answer.
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
     desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3
-    bindfs fuse3)
+    e2fsprogs xfsprogs btrfs-progs dosfstools exfatprogs ntfs-3g fuse3 bindfs fusefat exfat-fuse
+    sshfs openssh-sftp-server socat util-linux mount)
 # The package test runs lintian and opens the manual pages.
 test_packages+=(lintian man-db)
 

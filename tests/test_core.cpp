@@ -23,12 +23,16 @@ class CoreTest : public QObject {
         return out;
     }
 
+    // A run over the listed names of folder, opened as the file list opens it.
     static BatchOutcome run(const QList<QByteArray> &listed, const QByteArray &folder,
                             const RenameSettings &settings, core::NameTable &table)
     {
+        const platform::FolderHandle handle(folder);
         return core::renameListedFiles(
-            int(listed.size()), [&](int i) { return listed.at(i); }, folder, settings, table);
+            int(listed.size()), [&](int i) { return listed.at(i); }, handle, folder, settings,
+            table);
     }
+    static platform::FsResult failed(int error) { return platform::FsResult::fromErrno(error); }
 
 private Q_SLOTS:
     void preview_data()
@@ -100,16 +104,17 @@ private Q_SLOTS:
         dir.make("b.txt");
         core::NameTable table;
         QList<QByteArray> order;
+        const platform::FolderHandle folder(dir.path());
         const BatchOutcome outcome = core::renameListedFiles(
-            2, [](int i) { return i == 0 ? QByteArray("a.txt") : QByteArray("b.txt"); }, dir.path(),
-            settings, table,
-            [&](const QByteArray &from, const QByteArray &to) {
+            2, [](int i) { return i == 0 ? QByteArray("a.txt") : QByteArray("b.txt"); }, folder,
+            dir.path(), settings, table,
+            [&](const platform::FolderHandle &in, const QByteArray &from, const QByteArray &to) {
                 order.append(from);
-                return platform::renameNoReplace(from, to);
+                return platform::renameNoReplace(in, from, to);
             });
         QCOMPARE(outcome.kind, BatchOutcome::Finished);
         QCOMPARE(outcome.renamed, 2);
-        QCOMPARE(order, (QList<QByteArray>{dir.file("a.txt"), dir.file("b.txt")}));
+        QCOMPARE(order, (QList<QByteArray>{"a.txt", "b.txt"}));
         QCOMPARE(dir.contents(prefix + "a.txt"), QByteArray("a.txt"));
         QCOMPARE(dir.contents(prefix + "b.txt"), QByteArray("b.txt"));
         QVERIFY(!dir.exists("a.txt"));
@@ -141,12 +146,6 @@ private Q_SLOTS:
         QCOMPARE(outcome.kind, count > 201 ? BatchOutcome::TooManyFiles : BatchOutcome::Finished);
         for (const QByteArray &name : listed)
             QCOMPARE(dir.exists("p" + name), count <= 201);
-        if (count > 201) {
-            const QString text = core::batchMessage(outcome).text;
-            QVERIFY(text.contains(QStringLiteral("201")));
-            QVERIFY(text.contains(QStringLiteral("202")));
-            QVERIFY(text.contains(QStringLiteral(u"一つも変換していません")));
-        }
     }
 
     void secondRunFailsAtFirstFile()
@@ -162,12 +161,9 @@ private Q_SLOTS:
         QCOMPARE(again.kind, BatchOutcome::Failed);
         QCOMPARE(again.renamed, 0);
         QCOMPARE(again.failedName, QByteArray("a.txt"));
-        QCOMPARE(again.error, ENOENT);
+        QCOMPARE(again.result.failure, platform::FsFailure::Error);
+        QCOMPARE(again.result.error, ENOENT);
         QVERIFY(dir.exists("xa.txt") && dir.exists("xb.txt") && !dir.exists("xxa.txt"));
-        const platform::Message message = core::batchMessage(again);
-        QCOMPARE(message.icon, platform::MessageIcon::Stop);
-        QVERIFY(message.text.contains(QStringLiteral(u"「a.txt」")));
-        QVERIFY(message.text.contains(QStringLiteral(u"0個")));
     }
 
     void takenNameIsNeverReplaced()
@@ -181,13 +177,10 @@ private Q_SLOTS:
             run({"a.txt", "b.txt", "c.txt"}, dir.path(), {QStringLiteral("x"), {}, {}}, table);
         QCOMPARE(outcome.kind, BatchOutcome::Failed);
         QCOMPARE(outcome.renamed, 1);
-        QCOMPARE(outcome.error, EEXIST);
+        QCOMPARE(outcome.result.error, EEXIST);
         QCOMPARE(dir.contents("xa.txt"), QByteArray("a.txt"));
         QCOMPARE(dir.contents("b.txt"), QByteArray("b.txt"));
         QCOMPARE(dir.contents("xb.txt"), QByteArray("already here"));
-        const QString text = core::batchMessage(outcome).text;
-        QVERIFY(text.contains(QStringLiteral(u"新しい名前のファイルがもうあります")));
-        QVERIFY(text.contains(QStringLiteral(u"1個")));
     }
 
     void nameBytesKeptExactly()
@@ -206,29 +199,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("slash would move the file")
-            << QStringLiteral("sub/") << 0 << QStringLiteral(u"「/」は使えません");
-        QTest::newRow("NUL would cut the name")
-            << QString(QChar(0)) << 0 << QStringLiteral(u"「/」は使えません");
-        QTest::newRow("name too long")
-            << QString(300, u'n') << int(ENAMETOOLONG) << QStringLiteral(u"長すぎます");
+        QTest::newRow("slash would move the file") << QStringLiteral("sub/") << 0;
+        QTest::newRow("NUL would cut the name") << QString(QChar(0)) << 0;
+        QTest::newRow("name too long") << QString(300, u'n') << int(ENAMETOOLONG);
     }
     void refusedNames()
     {
         QFETCH(QString, prefix);
         QFETCH(int, error);
-        QFETCH(QString, reason);
         TempFolder dir;
         dir.make("a.txt");
         QVERIFY(::mkdir(dir.file("sub").constData(), 0755) == 0);
         core::NameTable table;
         const BatchOutcome outcome = run({"a.txt"}, dir.path(), {prefix, {}, {}}, table);
         QCOMPARE(outcome.kind, BatchOutcome::Failed);
-        QCOMPARE(outcome.error, error);
+        QCOMPARE(outcome.result.error, error);
         QCOMPARE(dir.contents("a.txt"), QByteArray("a.txt"));
         QVERIFY(!dir.exists("sub/a.txt"));
-        QVERIFY(core::batchMessage(outcome).text.contains(reason));
     }
 
     void emptyPrefixTouchesNothing()
@@ -237,38 +224,227 @@ private Q_SLOTS:
         dir.make("a.txt");
         core::NameTable table;
         int calls = 0;
+        const platform::FolderHandle folder(dir.path());
         const BatchOutcome outcome = core::renameListedFiles(
-            1, [](int) { return QByteArray("a.txt"); }, dir.path(), {}, table,
-            [&](const QByteArray &, const QByteArray &) {
+            1, [](int) { return QByteArray("a.txt"); }, folder, dir.path(), {}, table,
+            [&](const platform::FolderHandle &, const QByteArray &, const QByteArray &) {
                 ++calls;
-                return platform::FsResult{EEXIST};
+                return failed(EEXIST);
             });
         QCOMPARE(outcome.kind, BatchOutcome::Finished);
         QCOMPARE(outcome.renamed, 1);
         QCOMPARE(calls, 0);
     }
 
-    void noFolderRenamesNothing()
+    // The listed folder's path leads elsewhere at the click: the files there
+    // were never shown, so none of them (nor of the listed folder) is renamed.
+    void folderChangedRenamesNothing_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("moved and made anew") << QStringLiteral("remake");
+        QTest::newRow("parent swapped for a link") << QStringLiteral("link parent");
+        QTest::newRow("deleted") << QStringLiteral("delete");
+        QTest::newRow("never opened") << QStringLiteral("closed");
+    }
+    void folderChangedRenamesNothing()
+    {
+        QFETCH(QString, change);
+        TempFolder dir;
+        for (const char *folder : {"p", "p/f", "q", "q/f"})
+            QVERIFY(::mkdir(dir.file(folder).constData(), 0755) == 0);
+        dir.make("p/f/a.txt");
+        dir.make("q/f/a.txt");
+        const QByteArray path = dir.file("p/f");
+        platform::FolderHandle folder(path);
+        if (change == QLatin1String("remake")) {
+            QVERIFY(::rename(path.constData(), dir.file("p/old").constData()) == 0);
+            QVERIFY(::mkdir(path.constData(), 0755) == 0);
+            dir.make("p/f/a.txt", "new folder");
+        } else if (change == QLatin1String("link parent")) {
+            QVERIFY(::rename(dir.file("p").constData(), dir.file("p.old").constData()) == 0);
+            QVERIFY(::symlink("q", dir.file("p").constData()) == 0);
+        } else if (change == QLatin1String("delete")) {
+            QVERIFY(::unlink(dir.file("p/f/a.txt").constData()) == 0);
+            QVERIFY(::rmdir(path.constData()) == 0);
+        } else {
+            folder = platform::FolderHandle();
+        }
         core::NameTable table;
         int calls = 0;
         const BatchOutcome outcome = core::renameListedFiles(
-            1, [](int) { return QByteArray("a.txt"); }, QByteArray(), {QStringLiteral("x"), {}, {}},
+            1, [](int) { return QByteArray("a.txt"); }, folder, path, {QStringLiteral("x"), {}, {}},
             table,
-            [&](const QByteArray &, const QByteArray &) {
+            [&](const platform::FolderHandle &, const QByteArray &, const QByteArray &) {
                 ++calls;
                 return platform::FsResult{};
             });
-        QCOMPARE(outcome.kind, BatchOutcome::NoFolder);
+        QCOMPARE(outcome.kind, BatchOutcome::FolderChanged);
         QCOMPARE(calls, 0);
-        QVERIFY(core::batchMessage(outcome).text.contains(QStringLiteral(u"フォルダーを選んで")));
+        QCOMPARE(outcome.renamed, 0);
     }
 
-    void pathsUseSlash()
+    // Before any folder change the file list's own folder is the listed one:
+    // with it, a run renames exactly the listed files of that folder.
+    void unchangedFolderIsRenamedThroughTheHandle()
+    {
+        TempFolder dir;
+        QVERIFY(::mkdir(dir.file("f").constData(), 0755) == 0);
+        dir.make("f/a.txt");
+        const platform::FolderHandle folder(dir.file("f"));
+        // Another path to the same folder leads there too.
+        QVERIFY(::symlink("f", dir.file("alias").constData()) == 0);
+        core::NameTable table;
+        const BatchOutcome outcome = core::renameListedFiles(
+            1, [](int) { return QByteArray("a.txt"); }, folder, dir.file("alias"),
+            {QStringLiteral("x"), {}, {}}, table);
+        QCOMPARE(outcome.kind, BatchOutcome::Finished);
+        QCOMPARE(dir.contents("f/xa.txt"), QByteArray("f/a.txt"));
+    }
+
+    // Each closing message as the user reads it, whole.
+    void messages_data()
+    {
+        using platform::FsFailure;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("renamed");
+        QTest::addColumn<QByteArray>("newName");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("title");
+        const int stop = int(platform::MessageIcon::Stop);
+        const int exclamation = int(platform::MessageIcon::Exclamation);
+        const QString error = QStringLiteral(u"変換エラー");
+        const QString notice = QStringLiteral(u"お知らせ");
+        auto failedText = [](const QString &newName, const QString &reason, int renamed) {
+            return QStringLiteral(u"「<b>a.txt」を「%1」に変換できませんでした。\n理由: %2\n"
+                                  u"それまでに%3個のファイルを変換しました。"
+                                  u"残りのファイルは変換していません。")
+                .arg(newName, reason)
+                .arg(renamed);
+        };
+        auto row = [&](const char *name, BatchOutcome::Kind kind, int listed, int renamed,
+                       const QByteArray &newName, FsFailure failure, int errorNumber,
+                       const QString &fileSystem, const QString &text) {
+            const bool failedRun = kind == BatchOutcome::Failed;
+            QTest::newRow(name) << int(kind) << listed << renamed << newName << int(failure)
+                                << errorNumber << fileSystem << text
+                                << (failedRun ? stop : exclamation) << (failedRun ? error : notice);
+        };
+        row("finished", BatchOutcome::Finished, 2, 2, {}, FsFailure::None, 0, {},
+            QStringLiteral(u"もう、終わったヨ!!"));
+        row("folder changed", BatchOutcome::FolderChanged, 2, 0, {}, FsFailure::None, 0, {},
+            QStringLiteral(u"フォルダー「/data/写真」は、ファイルを表示した後で移動されたか、"
+                           u"置き換えられました。ファイルは一つも変換していません。\n"
+                           u"フォルダーを開き直してください。"));
+        row("202 files", BatchOutcome::TooManyFiles, 202, 0, {}, FsFailure::None, 0, {},
+            QStringLiteral(u"一度に変換できるファイルは201個までです。"
+                           u"このフォルダーには202個のファイルがあります。"
+                           u"ファイルは一つも変換していません。"));
+        row("list full: there may be more", BatchOutcome::TooManyFiles, 32767, 0, {},
+            FsFailure::None, 0, {},
+            QStringLiteral(u"一度に変換できるファイルは201個までです。"
+                           u"このフォルダーには32767個以上のファイルがあります。"
+                           u"ファイルは一つも変換していません。"));
+        row("taken name", BatchOutcome::Failed, 3, 1, "x<b>a.txt", FsFailure::Error, EEXIST, {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"新しい名前のファイルがもうあります。"), 1));
+        row("gone", BatchOutcome::Failed, 3, 0, "x<b>a.txt", FsFailure::Error, ENOENT, {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"見つかりません（もう無いか、名前が変わっています）。"), 0));
+        row("still there after not found", BatchOutcome::Failed, 3, 2, "x<b>a.txt",
+            FsFailure::StoppedAnswering, ENOENT, {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"ドライブが応答しなくなりました（ファイルは元の名前のまま"
+                                      u"残っています）。ネットワークや機器の接続を確かめて"
+                                      u"ください。"),
+                       2));
+        row("character the drive forbids", BatchOutcome::Failed, 3, 0, "a:<b>a.txt",
+            FsFailure::Error, EINVAL, {},
+            failedText(QStringLiteral(u"a:<b>a.txt"),
+                       QStringLiteral(u"新しい名前に、このドライブでは使えない文字が入っています"
+                                      u"（たとえば : ? * \" < > | など）。その文字を使わない名前"
+                                      u"にしてください。"),
+                       0));
+        row("too long over sshfs", BatchOutcome::Failed, 3, 0, "x<b>a.txt", FsFailure::Error,
+            EBADMSG, {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"新しい名前が長すぎて、このドライブでは使えません。"
+                                      u"短い名前にしてください。"),
+                       0));
+        row("connection lost", BatchOutcome::Failed, 3, 1, "x<b>a.txt", FsFailure::Error, ENOTCONN,
+            {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"ドライブとの接続が切れています。ネットワークや機器の"
+                                      u"接続を確かめてください。"),
+                       1));
+        row("protected hard link", BatchOutcome::Failed, 3, 0, "x<b>a.txt", FsFailure::Error, EPERM,
+            {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"許可されていません（このファイルの名前を変える権限が"
+                                      u"ありません）。"),
+                       0));
+        row("replaced between link and unlink", BatchOutcome::Failed, 3, 1, "x<b>a.txt",
+            FsFailure::ChangedMeanwhile, 0, {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"名前を変えている間に、ほかのプログラムがこのファイルを"
+                                      u"置き換えたか消したため、ここで止めました。"
+                                      u"ファイルは失われていません。"),
+                       1));
+        row("no safe rename on FAT", BatchOutcome::Failed, 3, 0, "x<b>a.txt",
+            FsFailure::NoSafeRename, EPERM, QStringLiteral("fuse.fusefat"),
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"このドライブの形式（fuse.fusefat）では、ほかのファイル"
+                                      u"を置き換えるおそれなしに名前を変えることができません。"
+                                      u"ファイルを別の形式のドライブにコピーしてから変換するか、"
+                                      u"このドライブをカーネル標準のドライバーでマウントし直して"
+                                      u"ください。"),
+                       0));
+        row("error outside the table", BatchOutcome::Failed, 3, 0, "x<b>a.txt", FsFailure::Error,
+            ENOKEY, {},
+            failedText(QStringLiteral(u"x<b>a.txt"),
+                       QStringLiteral(u"予期しないエラーです（ENOKEY）。"), 0));
+        row("slash", BatchOutcome::Failed, 3, 0, "x/<b>a.txt", FsFailure::None, 0, {},
+            failedText(QStringLiteral(u"x/<b>a.txt"),
+                       QStringLiteral(u"ファイル名に「/」は使えません。"), 0));
+        row("NUL", BatchOutcome::Failed, 3, 0, QByteArray("x\0<b>a.txt", 10), FsFailure::None, 0,
+            {},
+            failedText(QStringLiteral(u"x") + QChar(0) + QStringLiteral(u"<b>a.txt"),
+                       QStringLiteral(u"ファイル名にNUL文字は使えません。"), 0));
+    }
+    void messages()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, listed);
+        QFETCH(int, renamed);
+        QFETCH(QByteArray, newName);
+        QFETCH(int, failure);
+        QFETCH(int, error);
+        QFETCH(QString, fileSystem);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(QString, title);
+        BatchOutcome outcome;
+        outcome.kind = BatchOutcome::Kind(kind);
+        outcome.listed = listed;
+        outcome.renamed = renamed;
+        outcome.folderPath = QStringLiteral(u"/data/写真").toUtf8();
+        outcome.failedName = "<b>a.txt";
+        outcome.newName = newName;
+        outcome.result = {platform::FsFailure(failure), error, fileSystem};
+        const platform::Message message = core::batchMessage(outcome);
+        QCOMPARE(message.text, text);
+        QCOMPARE(int(message.icon), icon);
+        QCOMPARE(message.title, title);
+    }
+
+    void newNameIsPrefixAndName()
     {
         const RenameSettings s{QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("0")};
-        QCOMPARE(core::BuildNewName("/data", s, "a.txt"), QByteArray("/data/xA0a.txt"));
-        QCOMPARE(core::buildOldName("/data", "a.txt"), QByteArray("/data/a.txt"));
+        QCOMPARE(core::BuildNewName(s, "a.txt"), QByteArray("xA0a.txt"));
     }
 };
 

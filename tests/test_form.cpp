@@ -236,13 +236,22 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(QStringLiteral("Label5"))->text(), QStringLiteral(u"\\xB3***"));
     }
 
+    // Before any folder change the start folder's listed files are renamed,
+    // and only those: a file made after the listing is not.
     void convertBeforeChoosingAFolder()
     {
+        m_form.reset();
+        startIn("work");
+        m_root->make("work/c.txt");
         QTest::mouseClick(option(1), Qt::LeftButton);
         QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
         QCOMPARE(m_desktop.boxes.size(), 1);
-        QVERIFY(m_desktop.boxes.at(0).text.contains(QStringLiteral(u"フォルダーを選んで")));
-        QVERIFY(m_root->exists("work") && !m_root->exists("Awork"));
+        QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"もう、終わったヨ!!"));
+        QCOMPARE(m_root->contents("work/Aa.txt"), QByteArray("work/a.txt"));
+        QCOMPARE(m_root->contents("work/Ab.txt"), QByteArray("work/b.txt"));
+        QVERIFY(m_root->exists("work/c.txt") && !m_root->exists("work/Ac.txt"));
+        QVERIFY(m_form->browser().FolderPath().isEmpty());
+        QVERIFY(control<QLabel>(QStringLiteral("Label2"))->text().isEmpty());
     }
 
     void bigFolderIsCappedAndRefused()

@@ -1,16 +1,91 @@
 #include "platform/files/Drives.h"
+#include "platform/files/ErrorText.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/TimedCall.h"
+#include "platform/widgets/Desktop.h"
 #include "platform/widgets/FileList.h"
 
 #include "TestSupport.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <future>
+#include <sys/wait.h>
 #include <thread>
+
+namespace {
+
+using platform::FsFailure;
+
+// What the replaced system calls answer, set by each test.
+int forcedRename = 0;
+int forcedLink = 0;
+int forcedUnlink = 0;
+int readsBeforeError = -1;
+QByteArray afterLinkAction;
+QByteArray swapRoot; // for "swap parent": the folder holding p/ and q/
+
+int fakeRenameat2(int oldFd, const char *oldName, int newFd, const char *newName,
+                  unsigned int flags)
+{
+    if (forcedRename == 0)
+        return platform::realSystemCalls().renameat2(oldFd, oldName, newFd, newName, flags);
+    errno = forcedRename;
+    return -1;
+}
+int fakeLinkat(int oldFd, const char *oldName, int newFd, const char *newName, int flags)
+{
+    if (forcedLink == 0)
+        return platform::realSystemCalls().linkat(oldFd, oldName, newFd, newName, flags);
+    errno = forcedLink;
+    return -1;
+}
+int fakeUnlinkat(int fd, const char *name, int flags)
+{
+    // Only the old name's removal fails: the undo of the link must still work.
+    if (forcedUnlink == 0 || std::strcmp(name, "a") != 0)
+        return platform::realSystemCalls().unlinkat(fd, name, flags);
+    errno = forcedUnlink;
+    return -1;
+}
+dirent *fakeReaddir(DIR *dir)
+{
+    if (readsBeforeError == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    --readsBeforeError;
+    return platform::realSystemCalls().readdir(dir);
+}
+// Another program at work between the link and the unlink.
+void actAfterLink(int fd, const char *oldName, const char *newName)
+{
+    auto put = [fd](const char *name, const char *contents) {
+        ::unlinkat(fd, "save.tmp", 0);
+        const int file = ::openat(fd, "save.tmp", O_WRONLY | O_CREAT | O_EXCL, 0644);
+        [[maybe_unused]] auto n = ::write(file, contents, std::strlen(contents));
+        ::close(file);
+        ::renameat(fd, "save.tmp", fd, name); // as an editor saves over a file
+    };
+    if (afterLinkAction == "save over old")
+        put(oldName, "new save");
+    else if (afterLinkAction == "delete old")
+        ::unlinkat(fd, oldName, 0);
+    else if (afterLinkAction == "save over new")
+        put(newName, "other file");
+    else if (afterLinkAction == "swap parent") {
+        ::rename((swapRoot + "/p").constData(), (swapRoot + "/p.old").constData());
+        [[maybe_unused]] const int linked = ::symlink("q", (swapRoot + "/p").constData());
+    }
+}
+
+} // namespace
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -24,27 +99,283 @@ class PlatformTest : public QObject {
     }
 
 private Q_SLOTS:
+    void init()
+    {
+        forcedRename = forcedLink = forcedUnlink = 0;
+        readsBeforeError = -1;
+        afterLinkAction.clear();
+        platform::systemCalls() = {fakeRenameat2, fakeLinkat, fakeUnlinkat, fakeReaddir,
+                                   actAfterLink};
+    }
+    void cleanup() { platform::systemCalls() = platform::realSystemCalls(); }
+
     void renameNeverReplaces_data()
     {
         QTest::addColumn<bool>("byLink");
-        QTest::newRow("atomic call") << false;
-        QTest::newRow("link then unlink") << true;
+        QTest::addColumn<int>("renameError");
+        QTest::newRow("one call") << false << 0;
+        QTest::newRow("link then unlink") << true << 0;
+        // As on FUSE file systems without the no-replace flag.
+        QTest::newRow("flag refused: link way") << false << int(EINVAL);
+        QTest::newRow("no such call: link way") << false << int(ENOSYS);
     }
     void renameNeverReplaces()
     {
         QFETCH(bool, byLink);
+        QFETCH(int, renameError);
+        forcedRename = renameError;
         const auto rename = byLink ? platform::renameByLink : platform::renameNoReplace;
         TempFolder dir;
         dir.make("a");
         dir.make("b");
-        QCOMPARE(rename(dir.file("a"), dir.file("c")).error, 0);
+        const platform::FolderHandle folder(dir.path());
+        QVERIFY(rename(folder, "a", "c").ok());
         QVERIFY(!dir.exists("a"));
         QCOMPARE(dir.contents("c"), QByteArray("a"));
-        QCOMPARE(rename(dir.file("c"), dir.file("b")).error, EEXIST);
+        QCOMPARE(rename(folder, "c", "b").error, EEXIST);
         QCOMPARE(dir.contents("b"), QByteArray("b"));
         QCOMPARE(dir.contents("c"), QByteArray("a"));
-        QCOMPARE(rename(dir.file("missing"), dir.file("d")).error, ENOENT);
+        QCOMPARE(rename(folder, "missing", "d").error, ENOENT);
         QVERIFY(!dir.exists("d"));
+    }
+
+    // Another program replaces or removes a name between the link and the
+    // unlink: the old name is never removed then, the new link goes only
+    // while it still is the linked file, and the run is told it failed.
+    void linkWayNoticesChanges_data()
+    {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<QByteArray>("oldContents"); // empty: no file
+        QTest::addColumn<QByteArray>("newContents");
+        QTest::newRow("old name saved over")
+            << QByteArray("save over old") << QByteArray("new save") << QByteArray();
+        QTest::newRow("old name deleted")
+            << QByteArray("delete old") << QByteArray() << QByteArray();
+        QTest::newRow("new name saved over")
+            << QByteArray("save over new") << QByteArray("a") << QByteArray("other file");
+    }
+    void linkWayNoticesChanges()
+    {
+        QFETCH(QByteArray, action);
+        QFETCH(QByteArray, oldContents);
+        QFETCH(QByteArray, newContents);
+        afterLinkAction = action;
+        forcedRename = EINVAL;
+        TempFolder dir;
+        dir.make("a");
+        const platform::FolderHandle folder(dir.path());
+        const platform::FsResult result = platform::renameNoReplace(folder, "a", "c");
+        QCOMPARE(result.failure, FsFailure::ChangedMeanwhile);
+        QCOMPARE(dir.exists("a"), !oldContents.isEmpty());
+        QCOMPARE(dir.contents("a"), oldContents);
+        QCOMPARE(dir.exists("c"), !newContents.isEmpty());
+        QCOMPARE(dir.contents("c"), newContents);
+    }
+
+    // A parent folder swapped for a link between the link and the unlink:
+    // the calls stay in the folder that was opened, and a same-named file in
+    // the folder the link leads to is left alone.
+    void linkWayStaysInItsFolder()
+    {
+        TempFolder dir;
+        for (const char *folder : {"p", "p/f", "q", "q/f"})
+            QVERIFY(::mkdir(dir.file(folder).constData(), 0755) == 0);
+        dir.make("p/f/a", "listed");
+        dir.make("q/f/a", "elsewhere");
+        swapRoot = dir.path();
+        afterLinkAction = "swap parent";
+        forcedRename = EINVAL;
+        const platform::FolderHandle folder(dir.file("p/f"));
+        QVERIFY(platform::renameNoReplace(folder, "a", "c").ok());
+        QCOMPARE(dir.contents("p.old/f/c"), QByteArray("listed"));
+        QVERIFY(!dir.exists("p.old/f/a"));
+        QCOMPARE(dir.contents("q/f/a"), QByteArray("elsewhere"));
+        QVERIFY(!dir.exists("q/f/c"));
+    }
+
+    // How the link way reads each refusal of the link.
+    void linkRefusals_data()
+    {
+        QTest::addColumn<int>("renameError");
+        QTest::addColumn<int>("linkError");
+        QTest::addColumn<int>("unlinkError");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("error");
+        // The caller owns the file, so an EPERM is the file system's.
+        QTest::newRow("no hard links (EPERM)")
+            << int(ENOSYS) << int(EPERM) << 0 << int(FsFailure::NoSafeRename) << int(EPERM);
+        QTest::newRow("no hard links (ENOSYS)")
+            << int(ENOSYS) << int(ENOSYS) << 0 << int(FsFailure::NoSafeRename) << int(ENOSYS);
+        QTest::newRow("no hard links (EOPNOTSUPP)")
+            << int(EOPNOTSUPP) << int(EOPNOTSUPP) << 0 << int(FsFailure::NoSafeRename)
+            << int(EOPNOTSUPP);
+        QTest::newRow("forbidden character")
+            << int(EINVAL) << int(EINVAL) << 0 << int(FsFailure::Error) << int(EINVAL);
+        QTest::newRow("drive full")
+            << int(EINVAL) << int(ENOSPC) << 0 << int(FsFailure::Error) << int(ENOSPC);
+        QTest::newRow("unlink fails: link undone")
+            << int(EINVAL) << 0 << int(EIO) << int(FsFailure::Error) << int(EIO);
+        QTest::newRow("not found, yet there")
+            << int(ENOENT) << 0 << 0 << int(FsFailure::StoppedAnswering) << int(ENOENT);
+    }
+    void linkRefusals()
+    {
+        QFETCH(int, renameError);
+        QFETCH(int, linkError);
+        QFETCH(int, unlinkError);
+        QFETCH(int, failure);
+        QFETCH(int, error);
+        forcedRename = renameError;
+        forcedLink = linkError;
+        forcedUnlink = unlinkError;
+        TempFolder dir;
+        dir.make("a");
+        const platform::FolderHandle folder(dir.path());
+        const platform::FsResult result = platform::renameNoReplace(folder, "a", "c");
+        QCOMPARE(int(result.failure), failure);
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.fileSystem.isEmpty(), result.failure != FsFailure::NoSafeRename);
+        QCOMPARE(dir.contents("a"), QByteArray("a"));
+        QVERIFY(!dir.exists("c"));
+    }
+
+    // A kernel file system that has the no-replace flag answers EINVAL for a
+    // name it does not allow; with no hard links either, the name is the
+    // reason, not the file system.
+    void kernelFileSystemEinvalIsTheName()
+    {
+        forcedRename = EINVAL;
+        forcedLink = EPERM;
+        TempFolder dir;
+        dir.make("a");
+        const platform::FolderHandle folder(dir.path());
+        QVERIFY(!platform::fileSystemName(folder).startsWith(QLatin1String("fuse")));
+        QCOMPARE(platform::renameNoReplace(folder, "a", "c").error, EINVAL);
+        QCOMPARE(platform::renameNoReplace(folder, "a", "c").failure, FsFailure::Error);
+    }
+
+    // The kernel's protection of hard links refuses a user a link to another
+    // user's file: that is "not permitted", not a file system without links.
+    void protectedHardLinkIsNotPermitted()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to act as another user on a root-owned file");
+        QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+        if (!setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() != "1")
+            QSKIP("fs.protected_hardlinks is off here");
+        forcedRename = EINVAL;
+        TempFolder dir;
+        QVERIFY(::chmod(dir.path().constData(), 01777) == 0); // a shared folder
+        dir.make("a");
+        QVERIFY(::chmod(dir.file("a").constData(), 0644) == 0);
+        const platform::FolderHandle folder(dir.path());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(100);
+            const platform::FsResult result = platform::renameNoReplace(folder, "a", "c");
+            ::_exit(result.failure == FsFailure::Error ? result.error : 101);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), EPERM);
+        QCOMPARE(dir.contents("a"), QByteArray("a"));
+        QVERIFY(!dir.exists("c"));
+    }
+
+    // A read error part-way gives no files at all, and the error.
+    void listingCutShortListsNothing_data()
+    {
+        QTest::addColumn<int>("reads");
+        QTest::newRow("first read fails") << 0;
+        QTest::newRow("fails after some entries") << 3;
+    }
+    void listingCutShortListsNothing()
+    {
+        QFETCH(int, reads);
+        TempFolder dir;
+        for (const char *name : {"a", "b", "c", "d", "e"})
+            dir.make(name);
+        readsBeforeError = reads;
+        const auto listing = platform::listFolder(dir.path(), platform::EntryKind::Files);
+        QCOMPARE(listing.error, EIO);
+        QVERIFY(listing.entries.empty());
+        QVERIFY(!listing.folder.isOpen());
+
+        readsBeforeError = -1;
+        platform::FileList list;
+        QVERIFY(list.setPath(dir.path()) == 0);
+        QCOMPARE(list.count(), qint16(5));
+        QVERIFY(list.folder().isOpen());
+        readsBeforeError = reads;
+        QCOMPARE(list.setPath(dir.path()), EIO);
+        QCOMPARE(list.count(), qint16(0));
+        QVERIFY(!list.folder().isOpen());
+    }
+
+    // The file list keeps the folder it read open, and lets it go when it
+    // lists another.
+    void fileListKeepsItsFolder()
+    {
+        TempFolder dir;
+        QVERIFY(::mkdir(dir.file("one").constData(), 0755) == 0);
+        QVERIFY(::mkdir(dir.file("two").constData(), 0755) == 0);
+        platform::FileList list;
+        QCOMPARE(list.setPath(dir.file("one")), 0);
+        const int firstFd = list.folder().fd();
+        QVERIFY(list.folder().isAt(dir.file("one")));
+        QVERIFY(!list.folder().isAt(dir.file("two")));
+        QCOMPARE(list.setPath(dir.file("two")), 0);
+        QVERIFY(list.folder().isAt(dir.file("two")));
+        QVERIFY(::fcntl(firstFd, F_GETFD) == -1 || list.folder().fd() == firstFd);
+        // Swapped under the same path: no longer that folder.
+        QVERIFY(::rename(dir.file("two").constData(), dir.file("two.old").constData()) == 0);
+        QVERIFY(::mkdir(dir.file("two").constData(), 0755) == 0);
+        QVERIFY(!list.folder().isAt(dir.file("two")));
+    }
+
+    // No system text in English ever reaches a message: each error either
+    // has its sentence, or is named by its symbol.
+    void everyErrorSaysItInJapanese()
+    {
+        for (int error = 1; error < 134; ++error) {
+            for (auto operation :
+                 {platform::FileOperation::Reading, platform::FileOperation::Renaming}) {
+                const QString text = platform::errorText(error, operation);
+                const QString system = QString::fromLocal8Bit(std::strerror(error));
+                QVERIFY2(!text.contains(system), qPrintable(text));
+                QVERIFY2(text.endsWith(u'。'), qPrintable(text));
+                QVERIFY2(text.front().unicode() > 0x2000, qPrintable(text));
+            }
+        }
+        QCOMPARE(platform::errorText(ETIMEDOUT),
+                 QStringLiteral(u"ドライブが応答しません。ネットワークや機器の接続を確かめて"
+                                u"ください。"));
+    }
+
+    // A message box shows its text as it is: a file named "<b>bold.txt" is
+    // not shown in bold as "bold.txt", and the line breaks stay.
+    void messageBoxShowsPlainText()
+    {
+        const QString text = QStringLiteral(u"「<b>bold.txt」を変換できませんでした。\n理由: x");
+        QString shownFormat;
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (label->text() == text)
+                    shownFormat = label->textFormat() == Qt::PlainText ? QStringLiteral("plain")
+                                                                       : QStringLiteral("rich");
+                shownText += label->text();
+            }
+            box->accept();
+        });
+        platform::QtDesktop desktop;
+        desktop.messageBox({text, platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")});
+        QCOMPARE(shownFormat, QStringLiteral("plain"));
+        QVERIFY(shownText.contains(text));
     }
 
     void listsVisibleFilesByName()

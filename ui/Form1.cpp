@@ -316,9 +316,11 @@ void Form1::showPreview()
 
 void Form1::RunBatchRename()
 {
+    // The file list's own folder: it is the listed one even before the first
+    // folder change, when FolderPath is still empty.
     const core::BatchOutcome outcome = core::renameListedFiles(
-        m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_browser->FolderPath(),
-        m_settings, m_nameTable);
+        m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_file1->folder(),
+        m_file1->path(), m_settings, m_nameTable);
     m_desktop.beep();
     m_desktop.messageBox(core::batchMessage(outcome));
 }

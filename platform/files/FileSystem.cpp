@@ -4,46 +4,229 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
-FsResult renameByLink(const QByteArray &oldPath, const QByteArray &newPath)
+FolderHandle::FolderHandle(const QByteArray &path)
 {
-    // link() fails with EEXIST on a taken name, so nothing is ever replaced.
-    if (::link(oldPath.constData(), newPath.constData()) != 0) {
-        const int error = errno;
-        // A file system without hard links gives no safe way: refuse.
-        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
-            return {EOPNOTSUPP};
-        return {error};
+    m_fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
     }
-    if (::unlink(oldPath.constData()) != 0) {
-        const int error = errno;
-        ::unlink(newPath.constData()); // leave the file with its old name only
-        return {error};
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        m_error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        return;
     }
-    return {};
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
 }
 
-FsResult renameNoReplace(const QByteArray &oldPath, const QByteArray &newPath)
+FolderHandle::~FolderHandle()
 {
-    if (::renameat2(AT_FDCWD, oldPath.constData(), AT_FDCWD, newPath.constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FolderHandle::FolderHandle(FolderHandle &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error), m_device(other.m_device),
+      m_inode(other.m_inode)
+{
+}
+
+FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_error = other.m_error;
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+    }
+    return *this;
+}
+
+bool FolderHandle::isAt(const QByteArray &path) const
+{
+    // A deleted folder's number may be given to the next folder made there:
+    // the handle must still name a folder that has a place.
+    struct stat own {};
+    if (!isOpen() || ::fstat(m_fd, &own) != 0 || own.st_nlink == 0)
+        return false;
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
+}
+
+namespace {
+
+int realRenameat2(int oldFd, const char *oldName, int newFd, const char *newName,
+                  unsigned int flags)
+{
+    return ::renameat2(oldFd, oldName, newFd, newName, flags);
+}
+
+const SystemCalls realCalls{realRenameat2, ::linkat, ::unlinkat, ::readdir, nullptr};
+SystemCalls calls = realCalls;
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether name in the folder is, right now, the file described by st.
+bool namesFile(int fd, const QByteArray &name, const struct stat &st)
+{
+    struct stat now {};
+    return ::fstatat(fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st);
+}
+
+// Whether newName is the second name just made for the file described by
+// linked. Some FUSE file systems (sshfs) number each name on its own, so that
+// two names of one file show two numbers; there the new name is recognised by
+// what the link cannot change (size, modification time, mode, owner). Only
+// the new name is ever judged so: the old name must be the very same file.
+bool isTheLink(const FolderHandle &folder, const QByteArray &newName, const struct stat &linked)
+{
+    struct stat now {};
+    if (::fstatat(folder.fd(), newName.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (sameFile(now, linked))
+        return true;
+    return now.st_dev == linked.st_dev && now.st_size == linked.st_size &&
+           now.st_mtim.tv_sec == linked.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == linked.st_mtim.tv_nsec && now.st_mode == linked.st_mode &&
+           now.st_uid == linked.st_uid && now.st_gid == linked.st_gid &&
+           fileSystemName(folder).startsWith(QLatin1String("fuse"));
+}
+
+// A failure as the system gave it, told more exactly where a look can: a
+// file "not found" that is still there means the drive did not answer.
+FsResult failure(const FolderHandle &folder, const QByteArray &oldName, int error)
+{
+    struct stat st {};
+    if (error == ENOENT &&
+        ::fstatat(folder.fd(), oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return {FsFailure::StoppedAnswering, error, {}};
+    return FsResult::fromErrno(error);
+}
+
+// Whether the kernel's protection of hard links (fs.protected_hardlinks)
+// refuses this caller a link to the file: then EPERM means "not permitted",
+// not "this file system has no hard links".
+bool linkIsProtected(const FolderHandle &folder, const QByteArray &name, const struct stat &st)
+{
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+    if (setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == "0")
+        return false;
+    const uid_t user = ::geteuid();
+    if (user == 0 || st.st_uid == user)
+        return false;
+    // Others may link a plain file that they can both read and write.
+    const bool plain = S_ISREG(st.st_mode) && !(st.st_mode & S_ISUID) &&
+                       !((st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP));
+    return !plain || ::faccessat(folder.fd(), name.constData(), R_OK | W_OK, AT_EACCESS) != 0;
+}
+
+} // namespace
+
+SystemCalls &systemCalls()
+{
+    return calls;
+}
+
+const SystemCalls &realSystemCalls()
+{
+    return realCalls;
+}
+
+FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
+                      const QByteArray &newName)
+{
+    const int fd = folder.fd();
+    struct stat linked {};
+    if (::fstatat(fd, oldName.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
+        return FsResult::fromErrno(errno);
+    // A link fails with EEXIST on a taken name, so nothing is ever replaced.
+    if (calls.linkat(fd, oldName.constData(), fd, newName.constData(), 0) != 0) {
+        const int error = errno;
+        if (error == EPERM && linkIsProtected(folder, oldName, linked))
+            return FsResult::fromErrno(EPERM);
+        // A file system without hard links gives no safe way: refuse.
+        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+            return {FsFailure::NoSafeRename, error, fileSystemName(folder)};
+        return failure(folder, oldName, error);
+    }
+    if (calls.afterLink)
+        calls.afterLink(fd, oldName.constData(), newName.constData());
+    // Until the unlink, another program may have put another file under either
+    // name; removing the old name then would delete that file.
+    if (namesFile(fd, oldName, linked) && isTheLink(folder, newName, linked)) {
+        if (calls.unlinkat(fd, oldName.constData(), 0) == 0)
+            return {};
+        const int error = errno;
+        if (isTheLink(folder, newName, linked))
+            calls.unlinkat(fd, newName.constData(), 0); // the file keeps its old name only
+        return failure(folder, oldName, error);
+    }
+    if (isTheLink(folder, newName, linked))
+        calls.unlinkat(fd, newName.constData(), 0);
+    return {FsFailure::ChangedMeanwhile, 0, {}};
+}
+
+FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
+                         const QByteArray &newName)
+{
+    const int fd = folder.fd();
+    if (calls.renameat2(fd, oldName.constData(), fd, newName.constData(), RENAME_NOREPLACE) == 0)
         return {};
     const int error = errno;
-    // These mean the file system (or kernel) lacks the no-replace flag.
-    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
-        return renameByLink(oldPath, newPath);
-    return {error};
+    // These mean the file system (or kernel) lacks the no-replace flag; but a
+    // file system of the kernel's own that has the flag answers EINVAL for a
+    // name it does not allow, and that is then the true reason.
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        return failure(folder, oldName, error);
+    FsResult result = renameByLink(folder, oldName, newName);
+    if (result.failure == FsFailure::NoSafeRename && error == EINVAL &&
+        !result.fileSystem.startsWith(QLatin1String("fuse")))
+        return FsResult::fromErrno(EINVAL);
+    return result;
+}
+
+QString fileSystemName(const FolderHandle &folder)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!folder.isOpen() || !table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray device = QByteArray::number(major(folder.device())) + ':' +
+                              QByteArray::number(minor(folder.device()));
+    // id parent major:minor root mount-point options [optional...] - type source ...
+    // Read whole: a file of /proc has no size, so atEnd() cannot be trusted.
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf(QByteArray("-"));
+        if (fields.size() < 3 || fields[2] != device || dash < 0 || dash + 2 >= fields.size())
+            continue;
+        const QByteArray type = fields[dash + 1];
+        if (type == "fuse" || type == "fuseblk")
+            return QString::fromUtf8(type + ", " + fields[dash + 2]);
+        return QString::fromUtf8(type);
+    }
+    return {};
 }
 
 namespace {
@@ -70,14 +253,23 @@ bool isWanted(int dirFd, const dirent *entry, EntryKind kind)
 FolderListing listFolder(const QByteArray &folder, EntryKind kind)
 {
     FolderListing listing;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
-    if (!dir) {
-        listing.error = errno;
+    FolderHandle handle(folder);
+    if (!handle.isOpen()) {
+        listing.error = handle.error();
         return listing;
     }
-    const int fd = ::dirfd(dir.get());
+    // Read through a copy of the handle: closedir closes the descriptor it has.
+    const int readFd = ::fcntl(handle.fd(), F_DUPFD_CLOEXEC, 0);
+    std::unique_ptr<DIR, DirCloser> dir(readFd < 0 ? nullptr : ::fdopendir(readFd));
+    if (!dir) {
+        listing.error = errno;
+        if (readFd >= 0)
+            ::close(readFd);
+        return listing;
+    }
+    const int fd = handle.fd();
     errno = 0;
-    while (const dirent *entry = ::readdir(dir.get())) {
+    while (const dirent *entry = calls.readdir(dir.get())) {
         if (entry->d_name[0] != '.' && isWanted(fd, entry, kind)) {
             QByteArray name(entry->d_name);
             QString display = displayName(name);
@@ -85,9 +277,14 @@ FolderListing listFolder(const QByteArray &folder, EntryKind kind)
         }
         errno = 0;
     }
-    if (errno != 0)
+    // A listing cut short would offer part of the folder as the whole of it.
+    if (errno != 0) {
         listing.error = errno;
+        listing.entries.clear();
+        return listing;
+    }
     sortEntries(listing.entries);
+    listing.folder = std::move(handle);
     return listing;
 }
 

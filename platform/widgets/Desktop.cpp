@@ -27,6 +27,8 @@ void QtDesktop::messageBox(const Message &message)
         break;
     }
     QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, m_window);
+    // Names come from the disk: a file called "<b>x" must show as it is.
+    box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
 }

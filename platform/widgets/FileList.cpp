@@ -50,6 +50,7 @@ int FileList::setPath(const QByteArray &folder)
     if (listing.entries.size() > std::size_t(MaxEntries))
         listing.entries.resize(MaxEntries);
     m_model->reset(std::move(listing.entries));
+    m_folder = std::move(listing.folder);
     return listing.error;
 }
 

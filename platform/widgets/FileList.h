@@ -13,25 +13,30 @@ class FileList : public QListView {
 public:
     // The count is a 16-bit signed number: a larger folder lists its first
     // entries in order, up to this many.
-    static constexpr int MaxEntries = 32767;
+    static constexpr int MaxEntries = MaxListedFiles;
 
     explicit FileList(QWidget *parent = nullptr);
     ~FileList() override;
 
-    // Lists the files of folder before it returns. Returns 0, or the errno
-    // when the folder cannot be read (ETIMEDOUT when it does not answer in
-    // time); the list is then empty, and path() is folder all the same.
+    // Lists the files of folder before it returns, and keeps the folder open
+    // (folder()) until another is listed. Returns 0, or the errno when the
+    // folder cannot be read to its end (ETIMEDOUT when it does not answer in
+    // time); the list is then empty, folder() is closed, and path() is folder
+    // all the same.
     int setPath(const QByteArray &folder);
 
     // Absolute, with no trailing "/" except for the root.
     QByteArray path() const { return m_path; }
     qint16 count() const;
     QByteArray entry(int index) const;
+    // The folder whose files are listed, as it was when they were read.
+    const FolderHandle &folder() const { return m_folder; }
 
 private:
     class Model;
     Model *m_model;
     QByteArray m_path;
+    FolderHandle m_folder;
 };
 
 } // namespace platform
