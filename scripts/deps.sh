@@ -8,7 +8,9 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
 # Real X server, window manager and input for the end-to-end tests; the
 # package and metadata checks; the benchmark library.
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
-    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3)
+    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3 locales)
+# The locales the file order is checked under, besides C.UTF-8.
+test_locales=(en_US.UTF-8 ja_JP.UTF-8)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.
@@ -33,9 +35,24 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Generates each locale that is not installed yet (locale -a lists them as
+# en_US.utf8).
+make_locales() {
+    local locale sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    for locale in "$@"; do
+        locale -a | grep -qix "${locale%.UTF-8}.utf8" && continue
+        echo "Generating locale $locale"
+        "${sudo[@]}" localedef -i "${locale%.UTF-8}" -c -f UTF-8 -A /usr/share/locale/locale.alias "$locale"
+    done
+}
+
 case "${1:-build}" in
     build) install_packages "${build_packages[@]}" ;;
-    test) install_packages "${build_packages[@]}" "${test_packages[@]}" ;;
+    test)
+        install_packages "${build_packages[@]}" "${test_packages[@]}"
+        make_locales "${test_locales[@]}"
+        ;;
     bench) install_packages "${build_packages[@]}" "${bench_packages[@]}" ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac

@@ -67,7 +67,12 @@ protected:
     template <class T = QWidget> T *control(const QString &name) const
     {
         T *widget = m_form->findChild<T *>(name);
-        Q_ASSERT_X(widget, "control", qPrintable(name));
+        if (!widget) {
+            // Every caller goes on to use the control: stop the whole run with
+            // the name rather than crash on it later.
+            QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
+            qFatal("no control %s", qPrintable(name));
+        }
         return widget;
     }
 };
