@@ -5,14 +5,27 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // A fresh temporary folder with helpers to make files by their exact bytes.
 class TempFolder {
 public:
-    TempFolder() { m_dir.setAutoRemove(true); }
+    TempFolder() { m_dir.setAutoRemove(false); }
+    ~TempFolder()
+    {
+        // By the bytes of the names: QDir would decode them and leave behind
+        // a name that is not valid UTF-8.
+        ::nftw(
+            path().constData(),
+            [](const char *entry, const struct stat *, int, FTW *) { return ::remove(entry); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
     QByteArray path() const { return QFile::encodeName(m_dir.path()); }
     QByteArray file(const QByteArray &name) const { return path() + '/' + name; }
 
