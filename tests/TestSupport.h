@@ -72,7 +72,7 @@ private:
 #define MIMOZA_SKIP(reason)                                                                        \
     do {                                                                                           \
         if (qEnvironmentVariableIntValue("MIMOZA_REQUIRE_ALL") == 1)                               \
-            QFAIL(reason " (MIMOZA_REQUIRE_ALL=1: required here)");                                \
+            QFAIL((QByteArray(reason) + " (MIMOZA_REQUIRE_ALL=1: required here)").constData());    \
         QSKIP(reason);                                                                             \
     } while (false)
 

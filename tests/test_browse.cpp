@@ -247,8 +247,12 @@ private Q_SLOTS:
             MIMOZA_SKIP("mounting a tmpfs needs root");
         QVERIFY(::mkdir(m_root->file("start/other").constData(), 0755) == 0);
         const QByteArray other = m_root->file("start/other");
-        QVERIFY2(::mount("tmpfs", other.constData(), "tmpfs", 0, "size=1m") == 0,
-                 std::strerror(errno));
+        if (::mount("tmpfs", other.constData(), "tmpfs", 0, "size=1m") != 0) {
+            const QByteArray why = "cannot mount a tmpfs here: " + QByteArray(std::strerror(errno));
+            if (errno == EPERM)
+                MIMOZA_SKIP(why.constData());
+            QFAIL(why.constData());
+        }
         // Unmounted before the tree is removed, even when a check fails.
         struct Unmount {
             QByteArray path;
@@ -307,7 +311,7 @@ private Q_SLOTS:
     {
         QVERIFY(::chmod(m_root->path().constData(), 0755) == 0);
         QVERIFY(::chmod(m_root->file("start").constData(), 0755) == 0);
-        QVERIFY(::chmod(m_root->file("start/deep").constData(), 0700) == 0);
+        QVERIFY(::chmod(m_root->file("start/deep").constData(), 0300) == 0);
         auto nobody = std::make_unique<AsUnprivileged>();
         QVERIFY(nobody->ok());
         if (::faccessat(AT_FDCWD, m_root->file("start/deep").constData(), R_OK, AT_EACCESS) == 0)
@@ -341,6 +345,7 @@ private Q_SLOTS:
         QCOMPARE(label("Label2"), drivePath("start"));
         nobody.reset();
         QVERIFY(::chmod(m_root->file("start").constData(), 0755) == 0);
+        QVERIFY(::chmod(m_root->file("start/deep").constData(), 0755) == 0);
     }
 };
 

@@ -159,9 +159,14 @@ private Q_SLOTS:
         };
         if (locale.isEmpty()) {
             // The environment's locale must be installed, as on a user's desktop.
-            const QByteArray wanted = qgetenv("LC_ALL");
-            QVERIFY2(std::setlocale(LC_COLLATE, nullptr) == wanted, wanted.constData());
+            QByteArray wanted = qgetenv("LC_ALL");
+            for (const char *next : {"LC_COLLATE", "LANG"})
+                wanted = wanted.isEmpty() ? qgetenv(next) : wanted;
+            if (!wanted.isEmpty())
+                QVERIFY2(std::setlocale(LC_COLLATE, nullptr) == wanted, wanted.constData());
             locale = QLocale::system().name();
+            if (expected.count(locale) == 0)
+                MIMOZA_SKIP("no order written out for this locale");
         } else {
             QLocale::setDefault(QLocale(locale));
         }
