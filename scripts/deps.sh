@@ -11,11 +11,13 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
 # rename cases are run on (mkfs tools, FUSE drivers, loop devices), one of
 # which a test stops, to stand for a drive that does not answer.
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
-    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3
+    desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3 locales
     e2fsprogs xfsprogs btrfs-progs dosfstools exfatprogs ntfs-3g fuse3 bindfs fusefat exfat-fuse
     sshfs openssh-sftp-server socat util-linux mount)
 # The package test runs lintian and opens the manual pages.
 test_packages+=(lintian man-db)
+# The locales the file order is checked under, besides C.UTF-8.
+test_locales=(en_US.UTF-8 ja_JP.UTF-8)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.
@@ -40,9 +42,24 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Generates each locale that is not installed yet (locale -a lists them as
+# en_US.utf8).
+make_locales() {
+    local locale sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    for locale in "$@"; do
+        locale -a | grep -qix "${locale%.UTF-8}.utf8" && continue
+        echo "Generating locale $locale"
+        "${sudo[@]}" localedef -i "${locale%.UTF-8}" -c -f UTF-8 -A /usr/share/locale/locale.alias "$locale"
+    done
+}
+
 case "${1:-build}" in
     build) install_packages "${build_packages[@]}" ;;
-    test) install_packages "${build_packages[@]}" "${test_packages[@]}" ;;
+    test)
+        install_packages "${build_packages[@]}" "${test_packages[@]}"
+        make_locales "${test_locales[@]}"
+        ;;
     bench) install_packages "${build_packages[@]}" "${bench_packages[@]}" ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac

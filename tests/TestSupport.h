@@ -3,26 +3,47 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // A fresh temporary folder with helpers to make files by their exact bytes.
 class TempFolder {
 public:
-    TempFolder() { m_dir.setAutoRemove(true); }
+    TempFolder() { m_dir.setAutoRemove(false); }
+    ~TempFolder()
+    {
+        // By the bytes of the names: QDir would decode them and leave behind
+        // a name that is not valid UTF-8.
+        ::nftw(
+            path().constData(),
+            [](const char *entry, const struct stat *, int, FTW *) { return ::remove(entry); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
     QByteArray path() const { return QFile::encodeName(m_dir.path()); }
     QByteArray file(const QByteArray &name) const { return path() + '/' + name; }
 
     // Makes a file whose contents are its own name, to tell files apart later.
     void make(const QByteArray &name, const QByteArray &contents = {}) const
     {
+        // A failure here fails the test (and, in init(), keeps its test
+        // function from running) even where asserts are compiled out.
         const int fd = ::open(file(name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        Q_ASSERT(fd >= 0);
+        if (fd < 0) {
+            QTest::qFail(("cannot make " + file(name)).constData(), __FILE__, __LINE__);
+            return;
+        }
         const QByteArray data = contents.isNull() ? name : contents;
-        [[maybe_unused]] const auto written = ::write(fd, data.constData(), size_t(data.size()));
+        const auto written = ::write(fd, data.constData(), size_t(data.size()));
         ::close(fd);
+        if (written != data.size())
+            QTest::qFail(("cannot write " + file(name)).constData(), __FILE__, __LINE__);
     }
     bool exists(const QByteArray &name) const
     {
@@ -43,4 +64,42 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A case that cannot run on this machine (no root, a tool missing) skips and
+// says why. CI sets MIMOZA_REQUIRE_ALL=1, and then the same case fails: a
+// check that did not run is never counted as passed there.
+#define MIMOZA_SKIP(reason)                                                                        \
+    do {                                                                                           \
+        if (qEnvironmentVariableIntValue("MIMOZA_REQUIRE_ALL") == 1)                               \
+            QFAIL((QByteArray(reason) + " (MIMOZA_REQUIRE_ALL=1: required here)").constData());    \
+        QSKIP(reason);                                                                             \
+    } while (false)
+
+// The rest of a scope runs as the user "nobody": the tests run as root, who
+// may open any folder. Back to the former user at the end of the scope, also
+// when a check fails. Without root the test runs as its own user already.
+class AsUnprivileged {
+public:
+    AsUnprivileged() : m_uid(::geteuid()), m_gid(::getegid())
+    {
+        if (m_uid == 0)
+            m_ok = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
+    }
+    ~AsUnprivileged()
+    {
+        if (m_uid == 0) {
+            [[maybe_unused]] const int u = ::seteuid(m_uid);
+            [[maybe_unused]] const int g = ::setegid(m_gid);
+        }
+    }
+    AsUnprivileged(const AsUnprivileged &) = delete;
+    AsUnprivileged &operator=(const AsUnprivileged &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    uid_t m_uid;
+    gid_t m_gid;
+    bool m_ok = true;
 };

@@ -54,7 +54,10 @@ protected:
     // Starts the window as the program does, in folder of the tree.
     void startIn(const QByteArray &folder)
     {
-        QVERIFY(::chdir(m_root->file(folder).constData()) == 0);
+        // On failure the window still starts (elsewhere), so that the test
+        // goes on to fail rather than use a window that is not there.
+        if (::chdir(m_root->file(folder).constData()) != 0)
+            QTest::qFail("cannot enter the start folder", __FILE__, __LINE__);
         m_form = std::make_unique<ui::Form1>(m_drives, m_desktop);
     }
     void removeTree()
@@ -67,7 +70,12 @@ protected:
     template <class T = QWidget> T *control(const QString &name) const
     {
         T *widget = m_form->findChild<T *>(name);
-        Q_ASSERT_X(widget, "control", qPrintable(name));
+        if (!widget) {
+            // Every caller goes on to use the control: stop the whole run with
+            // the name rather than crash on it later.
+            QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
+            qFatal("no control %s", qPrintable(name));
+        }
         return widget;
     }
 };

@@ -8,7 +8,14 @@
 #include "WindowFixture.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 
 class BrowseTest : public QObject, WindowFixture {
     Q_OBJECT
@@ -124,15 +131,6 @@ private Q_SLOTS:
         QCOMPARE(file1()->path(), m_root->file("ready"));
     }
 
-    void sameDriveAgainDoesNothing()
-    {
-        startIn("start/deep");
-        choose("start");
-        drive1()->setDrive(drivePath("start"));
-        QVERIFY(m_desktop.events.isEmpty());
-        QVERIFY(m_form->browser().FolderPath().isEmpty());
-    }
-
     void driveListIsRereadWhenOpened()
     {
         startIn("start/deep");
@@ -155,8 +153,8 @@ private Q_SLOTS:
         Q_EMIT dir1()->itemActivated(deep, 0);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("start/deep"));
         QCOMPARE(label("Label1"), QStringLiteral("1"));
-        // A folder that went away since it was listed is reported, and nothing moves.
-        Q_EMIT dir1()->itemActivated(dir1()->topLevelItem(0), 0); // "/" opens fine
+        // The top of the tree is "/" itself.
+        Q_EMIT dir1()->itemActivated(dir1()->topLevelItem(0), 0);
         QCOMPARE(dir1()->path(), QByteArray("/"));
         QCOMPARE(m_form->browser().FolderPath(), QByteArray("/"));
     }
@@ -167,10 +165,189 @@ private Q_SLOTS:
         QTreeWidgetItem *deep = dir1()->currentItem()->child(0);
         QVERIFY(QDir(drivePath("start/deep")).removeRecursively());
         Q_EMIT dir1()->itemActivated(deep, 0);
-        QCOMPARE(m_desktop.boxes.size(), 1);
-        QCOMPARE(m_desktop.boxes.at(0).title, QStringLiteral(u"フォルダーエラー"));
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
+        QCOMPARE(m_desktop.boxes.at(0).text,
+                 QStringLiteral(u"フォルダー「%1」を開けませんでした。\n"
+                                u"理由: 見つかりません（もう無いか、名前が変わっています）。")
+                     .arg(drivePath("start/deep")));
+        QCOMPARE(m_desktop.boxes.at(0).icon, platform::MessageIcon::Stop);
         QCOMPARE(dir1()->path(), m_root->file("start"));
         QVERIFY(m_form->browser().FolderPath().isEmpty());
+    }
+    // The same drive chosen again raises no drive change. A mount point with
+    // two file systems mounted on it is listed twice: choosing the other
+    // entry of it is the same drive, and putting the drive back by its text
+    // leaves the user's entry selected.
+    void sameDriveAgainRaisesNoChange()
+    {
+        m_drives.list.append({drivePath("start"), QStringLiteral("UPPER")});
+        startIn("start/deep");
+        QSignalSpy changes(drive1(), &platform::DriveList::driveChanged);
+        const int upper = drive1()->findText(drivePath("start") + QStringLiteral(u"  [UPPER]"));
+        QVERIFY(upper > drive1()->findData(drivePath("start")));
+        drive1()->setCurrentIndex(upper);
+        QCOMPARE(changes.count(), 0);
+        drive1()->setDrive(drivePath("start"));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(drive1()->currentIndex(), upper);
+        QVERIFY(m_desktop.events.isEmpty());
+        QVERIFY(m_form->browser().FolderPath().isEmpty());
+        // A different drive is one change, and the start drive put back another.
+        choose("ready");
+        drive1()->setDrive(drivePath("ready"));
+        drive1()->setDrive(drivePath("start"));
+        QCOMPARE(changes.count(), 2);
+    }
+
+    void rememberedFolderGoneOpensMountPoint()
+    {
+        startIn("start/deep");
+        choose("ready");
+        removeDrive("start/deep");
+        choose("start");
+        QVERIFY(m_desktop.events.isEmpty());
+        QCOMPARE(drive1()->drive(), drivePath("start"));
+        QCOMPARE(dir1()->path(), m_root->file("start"));
+        QCOMPARE(m_form->browser().FolderPath(), m_root->file("start"));
+    }
+
+    void driveThatWentAwayStaysListed()
+    {
+        startIn("start/deep");
+        m_drives.list.removeIf(
+            [&](const platform::Drive &d) { return d.path == drivePath("start"); });
+        drive1()->showPopup();
+        drive1()->hidePopup();
+        QCOMPARE(drive1()->currentData().toString(), drivePath("start"));
+        QCOMPARE(drive1()->currentText(), drivePath("start"));
+        // It is still there to be chosen again after another drive.
+        choose("ready");
+        QVERIFY(drive1()->findData(drivePath("start")) >= 0);
+    }
+
+    void volumeNameShownBesideDrive()
+    {
+        m_drives.list[1].volumeName = QStringLiteral(u"写真 USB");
+        startIn("start/deep");
+        const int ready = drive1()->findData(drivePath("ready"));
+        QCOMPARE(drive1()->itemText(ready), drivePath("ready") + QStringLiteral(u"  [写真 USB]"));
+        QCOMPARE(drive1()->itemText(drive1()->findData(drivePath("start"))), drivePath("start"));
+        choose("ready");
+        QCOMPARE(drive1()->drive(), drivePath("ready")); // the drive is the path alone
+        QCOMPARE(label("Label2"), drivePath("ready"));
+    }
+
+    // A folder left on a drive for a file system mounted below it is not
+    // remembered for the drive: coming back to the drive opens the last folder
+    // that lies on the drive itself.
+    void folderOnAnotherDeviceIsNotRemembered()
+    {
+        if (::geteuid() != 0)
+            MIMOZA_SKIP("mounting a tmpfs needs root");
+        QVERIFY(::mkdir(m_root->file("start/other").constData(), 0755) == 0);
+        const QByteArray other = m_root->file("start/other");
+        if (::mount("tmpfs", other.constData(), "tmpfs", 0, "size=1m") != 0) {
+            const QByteArray why = "cannot mount a tmpfs here: " + QByteArray(std::strerror(errno));
+            if (errno == EPERM)
+                MIMOZA_SKIP(why.constData());
+            QFAIL(why.constData());
+        }
+        // Unmounted before the tree is removed, even when a check fails.
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{other};
+
+        startIn("start");
+        const QList<QTreeWidgetItem *> found =
+            dir1()->findItems(QStringLiteral("other"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        Q_EMIT dir1()->itemActivated(found[0], 0);
+        QCOMPARE(dir1()->path(), other);
+        choose("ready");
+        choose("start");
+        QCOMPARE(dir1()->path(), m_root->file("start"));
+        QVERIFY(m_desktop.events.isEmpty());
+    }
+
+    // The program starts in its working folder; when that cannot be opened,
+    // in the home folder, and when that cannot be opened either, in "/".
+    void startFallsBack_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("home folder") << QByteArray("ready") << QByteArray("ready");
+        QTest::newRow("home folder gone too") << QByteArray("nowhere") << QByteArray("/");
+        QTest::newRow("no home folder") << QByteArray() << QByteArray("/");
+    }
+    void startFallsBack()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, expected);
+        const QByteArray savedHome = qgetenv("HOME");
+        struct RestoreHome {
+            QByteArray value;
+            ~RestoreHome() { qputenv("HOME", value); }
+        } restore{savedHome};
+        if (home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", m_root->file(home));
+        // The working folder is removed under the program's feet.
+        QVERIFY(::chdir(m_root->file("start/deep").constData()) == 0);
+        removeDrive("start/deep");
+        m_form = std::make_unique<ui::Form1>(m_drives, m_desktop);
+        const QByteArray folder = expected == "/" ? expected : m_root->file(expected);
+        QCOMPARE(dir1()->path(), folder);
+        QCOMPARE(file1()->path(), folder);
+        QCOMPARE(drive1()->drive(), expected == "/" ? QStringLiteral("/") : drivePath("ready"));
+        QVERIFY(m_desktop.events.isEmpty());
+    }
+
+    // A folder the user may not read is reported with the reason, both when
+    // the folder list is asked to open it and when its files are listed.
+    void unreadableFolderIsReported()
+    {
+        QVERIFY(::chmod(m_root->path().constData(), 0755) == 0);
+        QVERIFY(::chmod(m_root->file("start").constData(), 0755) == 0);
+        QVERIFY(::chmod(m_root->file("start/deep").constData(), 0300) == 0);
+        auto nobody = std::make_unique<AsUnprivileged>();
+        QVERIFY(nobody->ok());
+        if (::faccessat(AT_FDCWD, m_root->file("start/deep").constData(), R_OK, AT_EACCESS) == 0)
+            MIMOZA_SKIP("this user may read any folder");
+        startIn("start");
+        const auto errorText = [&](const char *folder) {
+            return QStringLiteral(
+                       u"フォルダー「%1」を開けませんでした。\n"
+                       u"理由: 許可されていません（このフォルダーを読む権限がありません）。")
+                .arg(drivePath(folder));
+        };
+
+        Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0);
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
+        QCOMPARE(m_desktop.boxes.at(0).text, errorText("start/deep"));
+        QCOMPARE(m_desktop.boxes.at(0).icon, platform::MessageIcon::Stop);
+        QCOMPARE(dir1()->path(), m_root->file("start"));
+
+        // The folder shown becomes unreadable between the folder list and the
+        // file list reading it.
+        nobody.reset();
+        QVERIFY(::chmod(m_root->file("start").constData(), 0311) == 0);
+        nobody = std::make_unique<AsUnprivileged>();
+        QVERIFY(nobody->ok());
+        Q_EMIT dir1()->pathChanged(); // the folder change reaches FollowFolder
+        QCOMPARE(m_desktop.events.mid(2), m_desktop.events.mid(0, 2));
+        QCOMPARE(m_desktop.boxes.at(1).text, errorText("start"));
+        QCOMPARE(m_desktop.boxes.at(1).icon, platform::MessageIcon::Stop);
+        QCOMPARE(m_form->browser().FolderPath(), m_root->file("start"));
+        QCOMPARE(file1()->count(), qint16(0));
+        QCOMPARE(label("Label1"), QStringLiteral("0"));
+        QCOMPARE(label("Label2"), drivePath("start"));
+        nobody.reset();
+        QVERIFY(::chmod(m_root->file("start").constData(), 0755) == 0);
+        QVERIFY(::chmod(m_root->file("start/deep").constData(), 0755) == 0);
     }
 };
 

@@ -11,14 +11,17 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 class FormTest : public QObject, WindowFixture {
@@ -45,13 +48,18 @@ class FormTest : public QObject, WindowFixture {
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("work"));
     }
 
+    // Types keys into Text1: a character types itself; \n is Enter, \b
+    // Backspace, and the arrows and the symbols below keys that type nothing.
     void typeKeys(const QString &keys)
     {
+        static const std::map<char16_t, Qt::Key> named{
+            {u'\n', Qt::Key_Return}, {u'\b', Qt::Key_Backspace}, {u'←', Qt::Key_Left},
+            {u'→', Qt::Key_Right},   {u'↑', Qt::Key_Up},         {u'↓', Qt::Key_Down},
+            {u'⇤', Qt::Key_Home},    {u'⇥', Qt::Key_End},        {u'⇧', Qt::Key_Shift},
+            {u'⌃', Qt::Key_Control}, {u'⇪', Qt::Key_CapsLock},   {u'⎀', Qt::Key_Insert}};
         for (const QChar c : keys) {
-            if (c == u'\n')
-                QTest::keyClick(text1(), Qt::Key_Return);
-            else if (c == u'\b')
-                QTest::keyClick(text1(), Qt::Key_Backspace);
+            if (const auto key = named.find(c.unicode()); key != named.end())
+                QTest::keyClick(text1(), key->second);
             else
                 QTest::keyClick(text1(), c.toLatin1());
         }
@@ -183,6 +191,18 @@ private Q_SLOTS:
             << QStringList{QStringLiteral(u"\\***"), QStringLiteral(u"\\a***"),
                            QStringLiteral(u"\\ab***"), QStringLiteral(u"\\a***")}
             << QStringLiteral("a");
+        // Cursor keys, bare modifiers and other keys that type nothing are not
+        // key presses: the preview stays one typed key behind.
+        QTest::newRow("keys that type nothing")
+            << QStringLiteral(u"ab←⇧→⇤⇥↑↓⌃⇪⎀\n")
+            << QStringList{QStringLiteral(u"\\***"),  QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\a***"), QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\a***"), QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\a***"), QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\a***"), QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\a***"), QStringLiteral(u"\\a***"),
+                           QStringLiteral(u"\\ab***")}
+            << QStringLiteral("ab");
     }
     void nameLagsOneKey()
     {
@@ -206,15 +226,22 @@ private Q_SLOTS:
         QCOMPARE(preview(), QStringLiteral(u"\\aA***"));
     }
 
+    // Enter in the name box only completes the name, and Esc ends nothing,
+    // wherever the focus is: the window has no default or cancel button.
     void enterAndEscPressNoButton()
     {
         text1()->setFocus();
         typeKeys(QStringLiteral("x\n"));
-        QTest::keyClick(text1(), Qt::Key_Escape);
-        QTest::keyClick(control(QStringLiteral("Command1")), Qt::Key_Return);
-        QTest::keyClick(control(QStringLiteral("Command2")), Qt::Key_Escape);
+        QTest::keyClick(text1(), Qt::Key_Enter);
+        for (const char *name :
+             {"Text1", "Drive1", "Dir1", "File1", "Command1", "Command2", "Option11", "Option22"}) {
+            control(QString::fromLatin1(name))->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
         QVERIFY(m_desktop.events.isEmpty());
         QCOMPARE(m_desktop.ends, 0);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(preview(), QStringLiteral(u"\\x***"));
     }
 
     void convertRenamesListedFiles()
@@ -329,9 +356,12 @@ private Q_SLOTS:
 
     void captionsHaveJapaneseGlyphs()
     {
-        // Every character of every caption can be drawn by the control's font
-        // (its fallbacks included), so no caption shows empty boxes.
+        // The face that draws a caption's Japanese is one the control asks for
+        // and has a glyph for every character of it. (Asking the metrics
+        // would answer through the system's font fallback, which finds some
+        // face for anything.)
         const QList<QWidget *> all = m_form->findChildren<QWidget *>();
+        int checked = 0;
         for (QWidget *w : all) {
             QString text;
             if (auto *label = qobject_cast<QLabel *>(w))
@@ -340,11 +370,21 @@ private Q_SLOTS:
                 text = button->text();
             else if (auto *frame = qobject_cast<QGroupBox *>(w))
                 text = frame->title();
-            const QFontMetrics metrics(w->font());
+            if (text.isEmpty())
+                continue;
+            const QRawFont face = QRawFont::fromFont(w->font(), QFontDatabase::Japanese);
+            const QString where = w->objectName() + u' ' + face.familyName();
+            QVERIFY2(face.isValid(), qPrintable(where));
+            QVERIFY2(w->font().families().contains(face.familyName()), qPrintable(where));
+            QVERIFY2(
+                QFontDatabase::writingSystems(face.familyName()).contains(QFontDatabase::Japanese),
+                qPrintable(where));
             for (const char32_t c : text.toUcs4())
-                QVERIFY2(metrics.inFontUcs4(c),
-                         qPrintable(w->objectName() + u' ' + QString::fromUcs4(&c, 1)));
+                QVERIFY2(face.supportsCharacter(c),
+                         qPrintable(where + u' ' + QString::fromUcs4(&c, 1)));
+            ++checked;
         }
+        QVERIFY(checked > 20);
         const QString gothic = QFontInfo(control(QStringLiteral("Label7"))->font()).family();
         QVERIFY2(gothic == QLatin1String("IPAPGothic") ||
                      gothic == QStringLiteral(u"ＭＳ Ｐゴシック"),
@@ -356,6 +396,69 @@ private Q_SLOTS:
         QTest::mouseClick(control(QStringLiteral("Command2")), Qt::LeftButton);
         QCOMPARE(m_desktop.ends, 1);
         QVERIFY(m_desktop.boxes.isEmpty());
+    }
+
+    // Each control's place and size in pixels, written out here rather than
+    // derived from the table the window is built from. The two captions that
+    // size themselves keep only their place.
+    void layoutInPixels_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<bool>("sizedByCaption");
+        const auto row = [](const char *name, const char *parent, QRect rect, bool sized) {
+            QTest::newRow(name) << QString::fromLatin1(parent) << rect << sized;
+        };
+        row("Drive1", "", QRect(18, 72, 193, 26), false);
+        row("Dir1", "", QRect(16, 104, 193, 242), false);
+        row("File1", "", QRect(216, 104, 193, 238), false);
+        row("Command1", "", QRect(552, 360, 106, 52), false);
+        row("Command2", "", QRect(18, 360, 106, 52), false);
+        row("Label1", "", QRect(328, 8, 81, 28), false);
+        row("Label2", "", QRect(18, 40, 631, 25), false);
+        row("Label3", "", QRect(21, 8, 212, 19), false);
+        row("Label4", "", QRect(264, 8, 58, 19), false);
+        row("Frame1", "", QRect(417, 128, 121, 217), false);
+        row("Frame2", "", QRect(537, 128, 121, 217), false);
+        row("Option1", "Frame1", QRect(12, 63, 49, 28), false);
+        row("Option2", "Frame1", QRect(12, 90, 49, 28), false);
+        row("Option3", "Frame1", QRect(12, 117, 49, 28), false);
+        row("Option4", "Frame1", QRect(12, 144, 49, 28), false);
+        row("Option5", "Frame1", QRect(12, 171, 49, 28), false);
+        row("Option6", "Frame1", QRect(66, 63, 49, 28), false);
+        row("Option7", "Frame1", QRect(66, 90, 49, 28), false);
+        row("Option8", "Frame1", QRect(66, 117, 49, 28), false);
+        row("Option9", "Frame1", QRect(66, 144, 49, 28), false);
+        row("Option10", "Frame1", QRect(66, 171, 49, 28), false);
+        row("Option11", "Frame1", QRect(12, 24, 103, 34), false);
+        row("Option12", "Frame2", QRect(12, 63, 49, 28), false);
+        row("Option13", "Frame2", QRect(12, 90, 49, 28), false);
+        row("Option14", "Frame2", QRect(12, 117, 49, 28), false);
+        row("Option15", "Frame2", QRect(12, 144, 49, 28), false);
+        row("Option16", "Frame2", QRect(12, 171, 49, 28), false);
+        row("Option17", "Frame2", QRect(66, 63, 49, 28), false);
+        row("Option18", "Frame2", QRect(66, 90, 49, 28), false);
+        row("Option19", "Frame2", QRect(66, 117, 49, 28), false);
+        row("Option20", "Frame2", QRect(66, 144, 49, 28), false);
+        row("Option21", "Frame2", QRect(66, 171, 49, 28), false);
+        row("Option22", "Frame2", QRect(12, 27, 94, 31), false);
+        row("Label5", "", QRect(417, 96, 240, 25), false);
+        row("Label6", "", QRect(427, 72, 221, 19), true);
+        row("Text1", "", QRect(192, 376, 305, 32), false);
+        row("Label7", "", QRect(192, 352, 321, 25), false);
+        row("Label8", "", QRect(216, 72, 193, 19), true);
+    }
+    void layoutInPixels()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QRect, rect);
+        QFETCH(bool, sizedByCaption);
+        QWidget *w = control(QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(w->parentWidget(), parent.isEmpty() ? m_form->centralWidget() : control(parent));
+        if (sizedByCaption)
+            QCOMPARE(w->pos(), rect.topLeft());
+        else
+            QCOMPARE(w->geometry(), rect);
     }
 };
 

@@ -4,18 +4,26 @@
 #include "platform/files/NativeName.h"
 #include "platform/files/TimedCall.h"
 #include "platform/widgets/Desktop.h"
+#include "platform/widgets/DisplayLabel.h"
 #include "platform/widgets/FileList.h"
 
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <future>
+#include <map>
 #include <sys/wait.h>
 #include <thread>
 
@@ -259,7 +267,7 @@ private Q_SLOTS:
     void protectedHardLinkIsNotPermitted()
     {
         if (::geteuid() != 0)
-            QSKIP("needs root, to act as another user on a root-owned file");
+            MIMOZA_SKIP("needs root, to act as another user on a root-owned file");
         QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
         if (!setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() != "1")
             QSKIP("fs.protected_hardlinks is off here");
@@ -566,6 +574,130 @@ private Q_SLOTS:
         release->set_value();
         QCOMPARE(destroyedOn.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         QVERIFY(destroyedOn.get() != std::this_thread::get_id());
+    }
+
+    // The order a user sees depends on the locale: accents sort with their
+    // letter in English and Japanese, and Japanese sorts kanji by reading
+    // (亜 "a" before 一 "ichi"), where other locales keep the code order. In
+    // every locale the case is ignored, and names equal but for case keep
+    // byte order. The rows set the locale the program's collator follows;
+    // the row "environment" takes it from LC_ALL, as the program does, and
+    // CTest runs it under each of these locales.
+    void sortFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << QStringLiteral("C");
+        QTest::newRow("en_US") << QStringLiteral("en_US");
+        QTest::newRow("ja_JP") << QStringLiteral("ja_JP");
+        QTest::newRow("environment") << QString();
+    }
+    void sortFollowsTheLocale()
+    {
+        QFETCH(QString, locale);
+        const std::map<QString, QList<QByteArray>> expected{
+            {QStringLiteral("C"),
+             {"A.txt", "a.txt", "b.txt", "cafz", "caf\xc3\xa9", "\xe4\xb8\x80", "\xe4\xba\x9c"}},
+            {QStringLiteral("en_US"),
+             {"A.txt", "a.txt", "b.txt", "caf\xc3\xa9", "cafz", "\xe4\xb8\x80", "\xe4\xba\x9c"}},
+            {QStringLiteral("ja_JP"),
+             {"A.txt", "a.txt", "b.txt", "caf\xc3\xa9", "cafz", "\xe4\xba\x9c", "\xe4\xb8\x80"}},
+        };
+        if (locale.isEmpty()) {
+            // The environment's locale must be installed, as on a user's desktop.
+            QByteArray wanted = qgetenv("LC_ALL");
+            for (const char *next : {"LC_COLLATE", "LANG"})
+                wanted = wanted.isEmpty() ? qgetenv(next) : wanted;
+            if (!wanted.isEmpty())
+                QVERIFY2(std::setlocale(LC_COLLATE, nullptr) == wanted, wanted.constData());
+            locale = QLocale::system().name();
+            if (expected.count(locale) == 0)
+                MIMOZA_SKIP("no order written out for this locale");
+        } else {
+            QLocale::setDefault(QLocale(locale));
+        }
+        struct RestoreLocale {
+            ~RestoreLocale() { QLocale::setDefault(QLocale::system()); }
+        } restore;
+        QVERIFY2(expected.count(locale) == 1, qPrintable(locale));
+
+        TempFolder dir;
+        const QList<QByteArray> &order = expected.at(locale);
+        for (auto it = order.crbegin(); it != order.crend(); ++it)
+            dir.make(*it);
+        QCOMPARE(names(platform::listFolder(dir.path(), platform::EntryKind::Files).entries),
+                 order);
+    }
+
+    // A path too long for its display is cut in the middle with "…", so that
+    // its start and its last folder stay in view, and shows whole in its tool
+    // tip; a path that fits is drawn as it is, with no tool tip.
+    void displayLabelCutsInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral(u"/home/花子/写真") << false;
+        QTest::newRow("too long") << QStringLiteral(u"/home/花子/") + QString(60, u'x') +
+                                         QStringLiteral(u"/写真")
+                                  << true;
+    }
+    void displayLabelCutsInTheMiddle()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        const auto setUp = [](QLabel &label, const QString &shown) {
+            label.setFrameStyle(QFrame::Box | QFrame::Plain);
+            label.setTextFormat(Qt::PlainText);
+            label.setFont(QFont(QStringLiteral("IPAPGothic"), 12));
+            label.setFixedSize(240, 25);
+            label.setText(shown);
+        };
+        platform::DisplayLabel display;
+        setUp(display, text);
+        QCOMPARE(display.text(), text);
+
+        // What the display draws is what a plain label draws for the expected text.
+        const int room = display.contentsRect().width();
+        const QString middle = display.fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+        QCOMPARE(middle != text, cut);
+        if (cut) {
+            QVERIFY(middle.startsWith(QStringLiteral(u"/home/花子/x")));
+            QVERIFY(middle.endsWith(QStringLiteral(u"x/写真")));
+            QVERIFY(middle.contains(u'…'));
+        }
+        // The display's box with a given text written in it, as a label
+        // writes its text.
+        const auto drawnWith = [&](const QString &shown) {
+            QLabel box;
+            setUp(box, QString());
+            QPixmap image = box.grab();
+            QPainter painter(&image);
+            painter.setFont(box.font());
+            box.style()->drawItemText(&painter, box.contentsRect(), int(box.alignment()),
+                                      box.palette(), true, shown, box.foregroundRole());
+            return image.toImage();
+        };
+        const QImage shown = display.grab().toImage();
+        if (cut) {
+            QCOMPARE(shown, drawnWith(middle));
+            QVERIFY(shown !=
+                    drawnWith(display.fontMetrics().elidedText(text, Qt::ElideRight, room)));
+        } else {
+            QLabel plain;
+            setUp(plain, text);
+            QCOMPARE(shown, plain.grab().toImage());
+        }
+
+        display.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&display));
+        const QPoint at = display.rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, display.mapToGlobal(at));
+        QApplication::sendEvent(&display, &help);
+        QCOMPARE(QToolTip::isVisible(), cut);
+        if (cut)
+            QCOMPARE(QToolTip::text(), text);
     }
 };
 

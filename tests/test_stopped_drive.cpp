@@ -201,18 +201,20 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (::geteuid() != 0)
-            QSKIP("NOT RUN: a FUSE mount needs root; the stopped-drive cases were skipped");
+            MIMOZA_SKIP("NOT RUN: a FUSE mount needs root; the stopped-drive cases were skipped");
         if (::access("/dev/fuse", R_OK | W_OK) != 0)
-            QSKIP("NOT RUN: /dev/fuse is missing; the stopped-drive cases were skipped");
+            MIMOZA_SKIP("NOT RUN: /dev/fuse is missing; the stopped-drive cases were skipped");
         m_bindfs = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("bindfs")));
         if (m_bindfs.isEmpty())
-            QSKIP("NOT RUN: bindfs is not installed (scripts/deps.sh test); the stopped-drive "
-                  "cases were skipped");
+            MIMOZA_SKIP(
+                "NOT RUN: bindfs is not installed (scripts/deps.sh test); the stopped-drive "
+                "cases were skipped");
         // A stopped mount in the shared table would hang anything on this
         // machine that asks every drive for its size; keep it to ourselves.
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            QSKIP("NOT RUN: no mount namespace of our own; the stopped-drive cases were skipped");
+            MIMOZA_SKIP(
+                "NOT RUN: no mount namespace of our own; the stopped-drive cases were skipped");
         m_home = qgetenv("HOME");
     }
 

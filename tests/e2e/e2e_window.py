@@ -522,8 +522,8 @@ def main():
             note(f"{name:20} at client {cx},{cy}: {hexrgb(got)} (want {hexrgb(want)})")
             if any(abs(a - b) > slack for a, b in zip(got, want)):
                 wrong.append(name)
-        # The button face is a vertical gradient of its grey: neutral, and
-        # near #C0C0C0 on average (a white face would be the system colour).
+        # The button face is its own flat grey: neutral, and near #C0C0C0 (a
+        # white face would be the system colour).
         face = [shot.px(*win.screen(COMMAND2[0] + 8, COMMAND2[1] + y)) for y in range(4, COMMAND2[3] - 4)]
         mean = sum(c[0] for c in face) / len(face)
         note(f"Command2 face from {hexrgb(face[0])} to {hexrgb(face[-1])}, mean grey {mean:.0f} (want about 192)")

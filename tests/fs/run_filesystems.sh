@@ -5,13 +5,15 @@
 # the rename cases on each of them, and unmounts everything again, also when
 # the cases fail or the script is stopped.
 # Usage: run_filesystems.sh TEST-BINARY. Exit 77 (skipped) where it cannot
-# mount: not root, or no FUSE device.
+# mount: not root, or no FUSE device; exit 1 instead with MIMOZA_REQUIRE_ALL=1.
 set -uo pipefail
 binary=$1
 skip=77
 
 skip() {
     printf '\n*** SKIPPED: the file-system test did not run: %s ***\n\n' "$1" >&2
+    # Under the test command every test must really run.
+    [ "${MIMOZA_REQUIRE_ALL:-0}" = 1 ] && exit 1
     exit $skip
 }
 [ "$(id -u)" -eq 0 ] || skip "it mounts file systems and needs root"

@@ -13,6 +13,11 @@ readonly skip=77
 
 for tool in dpkg dpkg-deb dpkg-shlibdeps file readelf Xvfb xdotool xprop lintian man gzip; do
     if ! command -v "$tool" >/dev/null; then
+        # CI runs everything (MIMOZA_REQUIRE_ALL=1): there a missing tool fails.
+        if [ "${MIMOZA_REQUIRE_ALL:-0}" = 1 ]; then
+            echo "FAIL: $tool not found (scripts/deps.sh test installs it)" >&2
+            exit 1
+        fi
         echo "SKIP: $tool not found (scripts/deps.sh test installs it)"
         exit $skip
     fi
