@@ -5,10 +5,14 @@ set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
     qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk)
+# Qt's own texts in Japanese, loaded at start.
+build_packages+=(qt6-translations-l10n)
 # Real X server, window manager and input for the end-to-end tests; the
 # package and metadata checks; the benchmark library.
 test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
     desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3)
+# Dark desktops for the colour checks: qt6ct's palettes and the Adwaita-Dark style.
+test_packages+=(qt6ct adwaita-qt6)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.
