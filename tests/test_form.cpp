@@ -432,7 +432,8 @@ private Q_SLOTS:
         });
         QApplication::setStyle(style);
         QApplication::setPalette(darkPalette());
-        m_drives.list.append({QStringLiteral("/"), QStringLiteral(u"SYSTEM ディスク")}); // a second drive to drop down
+        m_drives.list.append({QStringLiteral("/"),
+                              QStringLiteral(u"SYSTEM ディスク")}); // a second drive to drop down
         m_form.reset();
         startIn("");
         m_form->show();
