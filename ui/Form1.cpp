@@ -185,8 +185,7 @@ void Form1::buildControls()
     // The controls keep one look and the classic colours whatever the
     // desktop's style and palette; the menu bar and the message boxes follow
     // the desktop.
-    auto *style = new platform::ClassicStyle;
-    style->setParent(m_client);
+    QStyle *style = platform::classicStyle();
     platform::useStyle(m_client, style);
     QPalette palette = platform::classicPalette();
     palette.setColor(QPalette::Window, QColor::fromRgb(FormBackground));

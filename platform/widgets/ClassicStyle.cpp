@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -132,6 +134,16 @@ int ClassicStyle::styleHint(StyleHint hint, const QStyleOption *option, const QW
     if (hint == SH_ComboBox_Popup)
         return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QStyle *classicStyle()
+{
+    static QPointer<ClassicStyle> style;
+    if (!style) {
+        style = new ClassicStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
 }
 
 void useStyle(QWidget *root, QStyle *style)

@@ -30,6 +30,10 @@ public:
                   QStyleHintReturn *returnData = nullptr) const override;
 };
 
+// The one ClassicStyle of the program, owned by the application object, so
+// that it outlives every window.
+QStyle *classicStyle();
+
 // Gives root and every widget inside it the style instead of the
 // application's. A drop-down list makes its pop-up list now, so that the
 // list takes the style too.
