@@ -6,6 +6,8 @@ set -euo pipefail
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
     qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk
     pkg-config libmount-dev libblkid-dev)
+# Qt's own texts in Japanese, loaded at start.
+build_packages+=(qt6-translations-l10n)
 # Real X server, window manager and input for the end-to-end tests; the
 # package and metadata checks; the benchmark library; the file systems that the
 # rename cases are run on (mkfs tools, FUSE drivers, loop devices), one of
@@ -18,6 +20,8 @@ test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
 test_packages+=(lintian man-db)
 # The locales the file order is checked under, besides C.UTF-8.
 test_locales=(en_US.UTF-8 ja_JP.UTF-8)
+# Dark desktops for the colour checks: qt6ct's palettes and the Adwaita-Dark style.
+test_packages+=(qt6ct adwaita-qt6)
 
 # The benchmarks: the benchmark library, Xlib for the start-up probe, an X
 # server, a session bus, and Thunar, which the start-up is weighed against.

@@ -4,12 +4,15 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
+#include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/FolderList.h"
 #include "platform/widgets/NameBox.h"
+#include "platform/widgets/ToolkitTexts.h"
 
 #include "WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -19,10 +22,78 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
+
+namespace {
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(QColor c)
+{
+    auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+int countColour(const QImage &image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+// The colour that covers most of the image: a control's face.
+QColor mostCommonColour(const QImage &image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return QColor(std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) {
+                      return a.second < b.second;
+                  })->first);
+}
+QImage shot(QWidget *w)
+{
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A dark desktop as users have it: light text on dark faces everywhere.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor face(0x35, 0x35, 0x35), base(0x24, 0x24, 0x24), ink(0xF0, 0xF0, 0xF0);
+    for (const QPalette::ColorGroup g :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(g, QPalette::Window, face);
+        dark.setColor(g, QPalette::Button, face);
+        dark.setColor(g, QPalette::Base, base);
+        dark.setColor(g, QPalette::AlternateBase, face);
+        dark.setColor(g, QPalette::WindowText, ink);
+        dark.setColor(g, QPalette::ButtonText, ink);
+        dark.setColor(g, QPalette::Text, ink);
+        dark.setColor(g, QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+        dark.setColor(g, QPalette::HighlightedText, Qt::black);
+        dark.setColor(g, QPalette::Light, QColor(0x50, 0x50, 0x50));
+        dark.setColor(g, QPalette::Mid, QColor(0x28, 0x28, 0x28));
+        dark.setColor(g, QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    }
+    return dark;
+}
+
+} // namespace
 
 class FormTest : public QObject, WindowFixture {
     Q_OBJECT
@@ -138,6 +209,9 @@ private Q_SLOTS:
             QVERIFY2(w->accessibleName().isEmpty() == display, row.name);
             QVERIFY2(w->accessibleDescription().isEmpty() != display, row.name);
         }
+        // Where Label7 reaches into Text1, Text1 is on top.
+        QCOMPARE(m_form->centralWidget()->childAt(QPoint(200, 376)),
+                 control(QStringLiteral("Text1")));
     }
 
     void tabCycle()
@@ -242,6 +316,246 @@ private Q_SLOTS:
         QCOMPARE(m_desktop.ends, 0);
         QVERIFY(m_form->isVisible());
         QCOMPARE(preview(), QStringLiteral(u"\\x***"));
+    }
+
+    // What a click or a key on a control chooses or presses: the controls
+    // that raised a click, where the focus ends, and the preview.
+    void controlsAnswer_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key");   // 0: a mouse click at `at`
+        QTest::addColumn<bool>("held"); // the key repeats while held down
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QStringList>("clicked");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("preview");
+        const QString none;
+        auto row = [](const char *name, const char *target, int key, QPoint at,
+                      const QStringList &clicked, const char *focus, const QString &preview,
+                      bool held = false) {
+            QTest::newRow(name) << QString::fromLatin1(target) << key << held << at << clicked
+                                << QString::fromLatin1(focus) << preview;
+        };
+        // Option11 is 103 x 34: its caption ends far left of its right edge.
+        row("click right of PASS", "Option11", 0, {98, 17}, {QStringLiteral("Option11")},
+            "Option11", QStringLiteral(u"\\***"));
+        row("click right of a letter", "Option3", 0, {47, 5}, {QStringLiteral("Option3")},
+            "Option3", QStringLiteral(u"\\C***"));
+        row("Down from PASS wraps to A", "Option11", Qt::Key_Down, {}, {QStringLiteral("Option1")},
+            "Option1", QStringLiteral(u"\\A***"));
+        row("Up from A wraps to PASS", "Option1", Qt::Key_Up, {}, {QStringLiteral("Option11")},
+            "Option11", QStringLiteral(u"\\***"));
+        row("Right from E goes on to F in tab order", "Option5", Qt::Key_Right, {},
+            {QStringLiteral("Option6")}, "Option6", QStringLiteral(u"\\F***"));
+        row("Left from 0 wraps to its own PASS", "Option12", Qt::Key_Left, {},
+            {QStringLiteral("Option22")}, "Option22", QStringLiteral(u"\\***"));
+        row("Down from the digits' PASS wraps to 0", "Option22", Qt::Key_Down, {},
+            {QStringLiteral("Option12")}, "Option12", QStringLiteral(u"\\0***"));
+        row("Enter on the convert button", "Command1", Qt::Key_Return, {},
+            {QStringLiteral("Command1")}, "Command1", none);
+        row("keypad Enter on the finish button", "Command2", Qt::Key_Enter, {},
+            {QStringLiteral("Command2")}, "Command2", none);
+        row("Space on the convert button", "Command1", Qt::Key_Space, {},
+            {QStringLiteral("Command1")}, "Command1", none);
+        row("held Enter presses once", "Command1", Qt::Key_Return, {}, {QStringLiteral("Command1")},
+            "Command1", none, true);
+        row("Enter in Text1 presses no button", "Text1", Qt::Key_Return, {}, {}, "Text1",
+            QStringLiteral(u"\\***"));
+        row("Esc in Text1 presses no button", "Text1", Qt::Key_Escape, {}, {}, "Text1",
+            QStringLiteral(u"\\***"));
+        row("Esc on the finish button presses nothing", "Command2", Qt::Key_Escape, {}, {},
+            "Command2", none);
+    }
+    void controlsAnswer()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        QFETCH(bool, held);
+        QFETCH(QPoint, at);
+        QFETCH(QStringList, clicked);
+        QFETCH(QString, focus);
+        QFETCH(QString, preview);
+        QStringList seen;
+        const QList<QAbstractButton *> buttons =
+            m_form->centralWidget()->findChildren<QAbstractButton *>();
+        for (QAbstractButton *button : buttons)
+            connect(button, &QAbstractButton::clicked, m_form.get(),
+                    [&seen, button] { seen.append(button->objectName()); });
+        // Pressed buttons are not run: the recording desktop answers them.
+        QWidget *w = control(target);
+        w->setFocus(Qt::OtherFocusReason);
+        if (key == 0) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        } else if (held) {
+            for (const bool repeat : {false, true, true, true}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+                QApplication::sendEvent(w, &press);
+            }
+            QTest::keyRelease(w, Qt::Key(key));
+        } else {
+            QTest::keyClick(w, Qt::Key(key));
+        }
+        QCOMPARE(seen, clicked);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(this->preview(), preview);
+        // The button that has the focus is the chosen one, and each frame
+        // keeps one chosen button.
+        if (auto *chosen = qobject_cast<QRadioButton *>(QApplication::focusWidget()))
+            QVERIFY(chosen->isChecked());
+        for (const char *frame : {"Frame1", "Frame2"}) {
+            const QList<QRadioButton *> options =
+                control(QString::fromLatin1(frame))->findChildren<QRadioButton *>();
+            QCOMPARE(std::count_if(options.begin(), options.end(),
+                                   [](QRadioButton *o) { return o->isChecked(); }),
+                     1);
+        }
+    }
+
+    // Every control that takes the focus shows it, also when the focus came
+    // by no key (as on Drive1 at start): some pixels change to an ink that
+    // stands out from the control's face by at least 3:1.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"Drive1", "Dir1", "File1", "Command1", "Command2", "Option11",
+                                 "Option3", "Option22", "Option16", "Text1"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void focusIsVisible()
+    {
+        QFETCH(QString, name);
+        QWidget *w = control(name);
+        QColor face = Qt::white; // Command1's system window colour
+        for (const ui::ControlSpec &row : ui::Form1Controls)
+            if (name == QLatin1String(row.name) && row.background.role == ui::Colour::Rgb)
+                face = QColor(row.background.rgb);
+        control(name == u"Drive1" ? QStringLiteral("Text1") : QStringLiteral("Drive1"))
+            ->setFocus(Qt::OtherFocusReason);
+        const QImage without = shot(w);
+        w->setFocus(Qt::OtherFocusReason);
+        QVERIFY(w->hasFocus());
+        const QImage with = shot(w);
+        int marked = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                marked += with.pixel(x, y) != without.pixel(x, y) &&
+                          contrast(with.pixelColor(x, y), face) >= 3.0;
+        QVERIFY2(marked >= 40, qPrintable(QStringLiteral("%1 marked pixels").arg(marked)));
+    }
+
+    // The window keeps the design's colours, and the classic light ones
+    // where the design names the system's, under a dark desktop palette and
+    // any style: each control's face, and its caption drawn in
+    // exactly its colour, which for the system's text colour stands out by
+    // at least 4.5:1.
+    void coloursHoldOnDarkThemes_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Windows style") << QStringLiteral("Windows");
+        QTest::newRow("Fusion style") << QStringLiteral("Fusion");
+        QTest::newRow("Adwaita-Dark style") << QStringLiteral("Adwaita-Dark");
+    }
+    void coloursHoldOnDarkThemes()
+    {
+        QFETCH(QString, style);
+        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            QSKIP("style not installed (adwaita-qt6)");
+        const QPalette before = QApplication::palette();
+        const QString styleBefore = QApplication::style()->name();
+        auto restore = qScopeGuard([&] {
+            QApplication::setStyle(styleBefore);
+            QApplication::setPalette(before);
+        });
+        QApplication::setStyle(style);
+        QApplication::setPalette(darkPalette());
+        m_drives.list.append({QStringLiteral("/"),
+                              QStringLiteral(u"SYSTEM ディスク")}); // a second drive to drop down
+        m_form.reset();
+        startIn("");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+
+        struct Check {
+            const char *name;
+            QRgb back, text;
+            bool system; // the text colour is the system's
+        };
+        const Check checks[] = {
+            {"Option11", 0xC0FFC0, 0x000000, true},  {"Option22", 0xC0FFFF, 0x000000, true},
+            {"Command1", 0xFFFFFF, 0x000000, true},  {"Command2", 0xC0C0C0, 0x000000, true},
+            {"Drive1", 0xFFE0C0, 0x0000FF, false},   {"Option1", 0xC0FFC0, 0xFF0000, false},
+            {"Option21", 0xC0FFFF, 0xFF0000, false}, {"Label7", 0xFFFFE0, 0xFF0000, false},
+            {"Label3", 0xFFE0C0, 0x800080, false},   {"Label8", 0xC0FFFF, 0xC000C0, false},
+        };
+        for (const Check &c : checks) {
+            const QImage image = shot(control(QString::fromLatin1(c.name)));
+            QCOMPARE(mostCommonColour(image), QColor(c.back));
+            QVERIFY2(countColour(image, QColor(c.text)) >= 10, c.name);
+            if (c.system)
+                QVERIFY2(contrast(QColor(c.text), QColor(c.back)) >= 4.5, c.name);
+        }
+
+        // The drive list's drop-down: the chosen drive white on navy, the
+        // other blue on the list's own face.
+        auto *drive1 = control<platform::DriveList>(QStringLiteral("Drive1"));
+        drive1->showPopup();
+        QWidget *popup = drive1->view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        const QImage list = shot(drive1->view()->viewport());
+        drive1->hidePopup();
+        QCOMPARE(drive1->count(), 2);
+        for (const QRgb colour : {0x000080u, 0xFFFFFFu, 0xFFE0C0u, 0x0000FFu})
+            QVERIFY2(countColour(list, QColor(colour)) >= 10, qPrintable(QColor(colour).name()));
+    }
+
+    void toolkitTextsAreJapanese()
+    {
+        // The tests run under LC_ALL=C.UTF-8.
+        QVERIFY(platform::installJapaneseToolkitTexts());
+        std::unique_ptr<QMenu> menu(text1()->createStandardContextMenu());
+        int entries = 0;
+        const QList<QAction *> actions = menu->actions();
+        for (const QAction *action : actions) {
+            if (action->isSeparator())
+                continue;
+            ++entries;
+            const QString text = action->text();
+            QVERIFY2(
+                std::any_of(text.begin(), text.end(),
+                            [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() < 0xA000; }),
+                qPrintable(text));
+        }
+        QCOMPARE(entries, 7); // undo, redo, cut, copy, paste, delete, select all
+    }
+
+    void nameBoxTakesAnyLength()
+    {
+        text1()->setFocus();
+        text1()->setText(QString(40000, u'x'));
+        QTest::keyClick(text1(), Qt::Key_Y);
+        QCOMPARE(text1()->text().size(), 40001);
+    }
+
+    void folderListHasNoExpanders()
+    {
+        // Every row left of its text (where a tree puts its arrows) is one
+        // flat fill: the list's face, or the selection's navy.
+        auto *dir1 = control<platform::FolderList>(QStringLiteral("Dir1"));
+        const QImage image = shot(dir1->viewport());
+        int rows = 0;
+        for (QTreeWidgetItemIterator it(dir1); *it; ++it) {
+            const QRect text = dir1->visualItemRect(*it);
+            if (text.bottom() >= image.height())
+                break;
+            ++rows;
+            for (int y = text.top(); y <= text.bottom(); ++y) {
+                const QColor fill(image.pixel(0, y));
+                QVERIFY(fill == QColor(0xFFE0C0) || fill == QColor(0x000080));
+                for (int x = 0; x < text.left(); ++x)
+                    QCOMPARE(QColor(image.pixel(x, y)), fill);
+            }
+        }
+        QVERIFY(rows >= 3);
     }
 
     void convertRenamesListedFiles()
@@ -385,6 +699,12 @@ private Q_SLOTS:
             ++checked;
         }
         QVERIFY(checked > 20);
+        // The "System" face is the desktop's, even when the desktop names it
+        // by an alias ("Sans Serif" here).
+        const QString desktop =
+            QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        for (const char *name : {"Command1", "Command2", "Drive1", "Dir1", "File1", "Label2"})
+            QCOMPARE(QFontInfo(control(QString::fromLatin1(name))->font()).family(), desktop);
         const QString gothic = QFontInfo(control(QStringLiteral("Label7"))->font()).family();
         QVERIFY2(gothic == QLatin1String("IPAPGothic") ||
                      gothic == QStringLiteral(u"ＭＳ Ｐゴシック"),

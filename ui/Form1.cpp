@@ -5,15 +5,19 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/TimedCall.h"
+#include "platform/widgets/ClassicStyle.h"
+#include "platform/widgets/CommandButton.h"
 #include "platform/widgets/DisplayLabel.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/FolderList.h"
 #include "platform/widgets/FrameBox.h"
 #include "platform/widgets/NameBox.h"
+#include "platform/widgets/OptionButton.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -25,6 +29,16 @@
 namespace ui {
 
 namespace {
+
+// The desktop's interface face by the name of the face it stands for: the
+// desktop may give an alias such as "Sans Serif", which matches nothing in a
+// list of faces and would leave the controls in the fallback.
+const QString &desktopFace()
+{
+    static const QString face =
+        QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    return face;
+}
 
 QFont fontFor(const Font &design)
 {
@@ -40,8 +54,7 @@ QFont fontFor(const Font &design)
             families.append(QStringLiteral(u"ＭＳ Ｐゴシック"));
         families.append(QStringLiteral(u"IPAPGothic"));
     } else {
-        families = {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
-                    QStringLiteral(u"IPAPGothic")};
+        families = {desktopFace(), QStringLiteral(u"IPAPGothic")};
     }
     families.append(QStringLiteral(u"Noto Sans CJK JP"));
     font.setFamilies(families);
@@ -50,17 +63,20 @@ QFont fontFor(const Font &design)
     return font;
 }
 
+// The system's colours are the classic light ones the design was drawn
+// with, not the desktop's: a dark theme would put white text on the
+// design's light faces.
 QColor colourFor(const Colour &colour, QPalette::ColorRole systemRole)
 {
     switch (colour.role) {
     case Colour::Rgb:
         return QColor::fromRgb(colour.rgb);
     case Colour::SystemWindow:
-        return QApplication::palette().color(QPalette::Base);
+        return platform::classicPalette().color(QPalette::Base);
     case Colour::NotSet:
         break;
     }
-    return QApplication::palette().color(systemRole);
+    return platform::classicPalette().color(systemRole);
 }
 
 // Paints a control in its colours, for whichever roles its kind draws with.
@@ -81,6 +97,7 @@ void applyColours(QWidget *widget, const ControlSpec &row)
         break;
     case Kind::CommandButton:
         palette.setColor(QPalette::Button, back);
+        palette.setColor(QPalette::ButtonText, colourFor(row.text, QPalette::ButtonText));
         break;
     case Kind::TextBox:
     case Kind::FileList:
@@ -95,28 +112,6 @@ void applyColours(QWidget *widget, const ControlSpec &row)
         break;
     }
     widget->setPalette(palette);
-
-    // The style shades buttons and drop-down lists with gradients, which
-    // would change their colours; these get flat faces instead.
-    const QString face = back.name();
-    switch (row.kind) {
-    case Kind::CommandButton:
-        widget->setStyleSheet(
-            QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080;"
-                           " border-radius: 3px; }"
-                           " QPushButton:pressed { background-color: %2; }"
-                           " QPushButton:focus { border: 2px solid #404040; }")
-                .arg(face, back.darker(115).name()));
-        break;
-    case Kind::DriveList:
-        widget->setStyleSheet(
-            QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid #808080;"
-                           " padding-left: 3px; }")
-                .arg(face, text.name()));
-        break;
-    default:
-        break;
-    }
 }
 
 void applyLabelSettings(QLabel *label, unsigned settings)
@@ -188,7 +183,12 @@ void Form1::buildControls()
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->setAutoFillBackground(true);
-    QPalette palette = m_client->palette();
+    // The controls keep one look and the classic colours whatever the
+    // desktop's style and palette; the menu bar and the message boxes follow
+    // the desktop.
+    QStyle *style = platform::classicStyle();
+    platform::useStyle(m_client, style);
+    QPalette palette = platform::classicPalette();
     palette.setColor(QPalette::Window, QColor::fromRgb(FormBackground));
     m_client->setPalette(palette);
     setCentralWidget(m_client);
@@ -210,12 +210,9 @@ void Form1::buildControls()
         case Kind::FileList:
             widget = m_file1 = new platform::FileList(parent);
             break;
-        case Kind::CommandButton: {
-            auto *button = new QPushButton(caption, parent);
-            button->setAutoDefault(false);
-            widget = button;
+        case Kind::CommandButton:
+            widget = new platform::CommandButton(caption, parent);
             break;
-        }
         case Kind::Label: {
             // The displays show texts of any length; captions are fixed.
             auto *label =
@@ -229,7 +226,7 @@ void Form1::buildControls()
             widget = new platform::FrameBox(caption, parent);
             break;
         case Kind::OptionButton: {
-            auto *option = new QRadioButton(caption, parent);
+            auto *option = new platform::OptionButton(caption, parent);
             option->setChecked(row.settings & SelectedAtStart); // raises no click
             widget = option;
             break;
@@ -238,6 +235,7 @@ void Form1::buildControls()
             widget = m_text1 = new platform::NameBox(parent);
             break;
         }
+        platform::useStyle(widget, style);
         widget->setObjectName(name);
         widget->setFont(fontFor(row.font));
         applyColours(widget, row);
@@ -258,6 +256,11 @@ void Form1::buildControls()
         }
         byName[name] = widget;
     }
+    // Labels lie beneath the other controls, as on the design's platform:
+    // Text1 stands above Label7 where they overlap.
+    for (const ControlSpec &row : Form1Controls)
+        if (row.kind == Kind::Label)
+            byName.at(QString::fromLatin1(row.name))->lower();
     m_command1 = qobject_cast<QPushButton *>(byName.at(QStringLiteral("Command1")));
     m_command2 = qobject_cast<QPushButton *>(byName.at(QStringLiteral("Command2")));
     m_frame1 = qobject_cast<QGroupBox *>(byName.at(QStringLiteral("Frame1")));

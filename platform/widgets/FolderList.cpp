@@ -107,6 +107,12 @@ void FolderList::rebuild(const QByteArray &folder, const std::vector<FolderEntry
     scrollToItem(parent);
 }
 
+void FolderList::drawBranches(QPainter *, const QRect &, const QModelIndex &) const
+{
+    // Every shown folder is always open: an arrow would promise a fold that
+    // does not exist.
+}
+
 void FolderList::activate(QTreeWidgetItem *item)
 {
     const QByteArray folder = item->data(0, PathRole).toByteArray();

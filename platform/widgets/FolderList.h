@@ -10,7 +10,8 @@
 namespace platform {
 
 // A classic folder tree: the current folder's ancestors from "/" down, opened,
-// then its sub-folders. Double-click or Enter on an entry opens it.
+// then its sub-folders. Double-click or Enter on an entry opens it; there
+// are no expander arrows.
 class FolderList : public QTreeWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,10 @@ Q_SIGNALS:
     void pathChanged();
     // The user asked for a folder that cannot be opened; nothing changed.
     void openFailed(const QByteArray &folder, int error);
+
+protected:
+    void drawBranches(QPainter *painter, const QRect &rect,
+                      const QModelIndex &index) const override;
 
 private:
     int open(const QByteArray &folder);

@@ -2,7 +2,14 @@
 
 #include <QKeyEvent>
 
+#include <limits>
+
 namespace platform {
+
+NameBox::NameBox(QWidget *parent) : QLineEdit(parent)
+{
+    setMaxLength(std::numeric_limits<int>::max()); // the toolkit's own limit is 32,767
+}
 
 void NameBox::keyPressEvent(QKeyEvent *event)
 {

@@ -34,6 +34,8 @@ LABEL5 = (417, 96, 240, 25)
 TEXT1 = (192, 376, 305, 32)
 COMMAND1 = (552, 360, 106, 52)
 COMMAND2 = (18, 360, 106, 52)
+DRIVE1 = (18, 72, 193, 26)
+LABEL7 = (192, 352, 321, 25)
 OPTION3_IN_FRAME = (12, 117, 49, 28)
 OPTION14_IN_FRAME = (12, 117, 49, 28)
 
@@ -152,6 +154,24 @@ class Shot:
         return [x for x in range(x0, x0 + w) if any(pred(self.px(x, y)) for y in range(y0, y0 + h))]
 
 
+def luminance(c):
+    """WCAG 2 relative luminance of an 8-bit RGB colour."""
+    def linear(v):
+        v /= 255
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(v) for v in c)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)))
+    return (lb + 0.05) / (la + 0.05)
+
+
+def rgb_of(value):
+    return ((value >> 16) & 255, (value >> 8) & 255, value & 255)
+
+
 def hexrgb(c):
     return "#%02X%02X%02X" % c
 
@@ -230,8 +250,8 @@ def centre(win, r, dx=None, dy=None):
     return win.screen(r[0] + (r[2] // 2 if dx is None else dx), r[1] + (r[3] // 2 if dy is None else dy))
 
 
-def start_program(session, program, folder, label):
-    proc = session.start(label, [program], cwd=folder)
+def start_program(session, program, folder, label, args=(), env=None):
+    proc = session.start(label, [program, *args], cwd=folder, env=env or session.env)
 
     def mapped():
         if proc.poll() is not None:
@@ -309,6 +329,24 @@ def main():
         if not os.access(program, os.X_OK):
             raise Failure(f"the install put no program at {program}")
         note(program)
+
+        step("0. without a display: one line, status 1, no abort")
+        bare = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        for platform in (None, "wayland", "xcb"):
+            env = dict(bare, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=root)
+            if platform:
+                env["QT_QPA_PLATFORM"] = platform
+            try:
+                result = subprocess.run([program], env=env, capture_output=True, timeout=15,
+                                        stdin=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"without a display (platform {platform}) the program did not end")
+            err = result.stderr.decode("utf-8", "replace")
+            note(f"platform {platform or '(default)'}: status {result.returncode}, said {err.strip()!r}")
+            if result.returncode != 1 or err.count("\n") != 1 or "graphical desktop" not in err:
+                raise Failure(f"want status 1 and one line naming the graphical desktop, got "
+                              f"{result.returncode} and {err!r}")
 
         step("start Xvfb and IceWM")
         home = os.path.join(root, "home")
@@ -410,9 +448,12 @@ def main():
         runs = []
         for y in range(DIR1[1] + 2, DIR1[1] + DIR1[3] - 2):
             row = [shot.px(x, win.screen(0, y)[1]) for x in range(x0, x0 + DIR1[2] - 6)]
-            colour = max(set(row) - {background}, key=row.count, default=background)
-            # White names cross the highlight, but most of its width stays clear.
-            if colour != background and row.count(colour) > len(row) // 3:
+            # The highlight fills its row from edge to edge, while no name
+            # covers two thirds of a row; its white name may outweigh it on a
+            # line of the letters, so the highlight is the commonest other colour.
+            ink = [c for c in row if c != background]
+            colour = max(set(ink) - {(255, 255, 255)}, key=ink.count, default=background)
+            if len(ink) > 2 * len(row) // 3:
                 if runs and runs[-1][0] + runs[-1][1] == y and runs[-1][2] == colour:
                     runs[-1][1] += 1
                 else:
@@ -536,13 +577,91 @@ def main():
         click(session, *centre(win, COMMAND2))
         wait_exit(proc, "a click on お　わ　り", session)
 
-        step("8b. start again and close the window through the window manager (Alt+F4)")
-        proc, win = start_program(session, program, start_dir, "program-2")
+        step("8b. start again with Qt's own options, which change nothing; close by Alt+F4")
+        options = ["-qwindowtitle", "Other", "-qwindowgeometry", "300x200+400+300",
+                   "-style", "Windows", "-reverse", "-platform", "offscreen"]
+        proc, win = start_program(session, program, start_dir, "program-2", options)
         wait_drawn(session, win, shot_path)
+        seen_title = win.prop("_NET_WM_NAME")
+        note(f"with {' '.join(options)}: title {seen_title}, client at "
+             f"{win.x},{win.y + win.menubar}, {win.width} wide")
+        if seen_title != '"' + TITLE + '"':
+            raise Failure(f"an option changed the title to {seen_title}")
+        if (win.x, win.y + win.menubar, win.width) != (CLIENT_X, CLIENT_Y, CLIENT_W):
+            raise Failure("an option changed the place or size of the window")
         click(session, *win.screen(6, 200))
         wait_active(session, win)
         session.run(["xdotool", "key", "alt+F4"])
         wait_exit(proc, "Alt+F4", session)
+
+        step("9. a dark desktop: qt6ct's dark palette and the Adwaita-Dark style")
+        config = os.path.join(home, ".config", "qt6ct")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "qt6ct.conf"), "w") as f:
+            f.write("[Appearance]\ncustom_palette=true\n"
+                    "color_scheme_path=/usr/share/qt6ct/colors/darker.conf\nstyle=Fusion\n")
+        dark_env = dict(env, QT_QPA_PLATFORMTHEME="qt6ct", QT_STYLE_OVERRIDE="Adwaita-Dark")
+        proc, win = start_program(session, program, start_dir, "program-dark", env=dark_env)
+        wait_drawn(session, win, shot_path)
+        dark_shot = os.path.join(args.artifacts, "e2e_window-dark.png")
+        shot = Shot(session, dark_shot)
+        note(f"screenshot kept at {dark_shot}")
+        # The desktop's theme reached the program: its menu bar is dark.
+        bar = shot.px(win.x + win.width - 20, win.y + win.menubar // 2)
+        note(f"menu bar {hexrgb(bar)}")
+        if luminance(bar) > 0.2:
+            raise Failure(f"the menu bar is {hexrgb(bar)}: the dark theme did not apply")
+
+        def commonest(rect):
+            x0, y0, w, h = rect
+            counts = {}
+            for y in range(y0, y0 + h):
+                for x in range(x0, x0 + w):
+                    c = shot.px(x, y)
+                    counts[c] = counts.get(c, 0) + 1
+            return max(counts, key=counts.get)
+
+        # (what, client rectangle, face, text, the text colour is the system's)
+        texts = [
+            ("PASS of the letters", (FRAME1[0] + 34, FRAME1[1] + 26, 80, 30), 0xC0FFC0, 0x000000, True),
+            ("PASS of the digits", (FRAME2[0] + 34, FRAME2[1] + 29, 70, 27), 0xC0FFFF, 0x000000, True),
+            ("お　わ　り", (COMMAND2[0] + 4, COMMAND2[1] + 4, COMMAND2[2] - 8, COMMAND2[3] - 8), 0xC0C0C0, 0x000000, True),
+            ("変　　換", (COMMAND1[0] + 4, COMMAND1[1] + 4, COMMAND1[2] - 8, COMMAND1[3] - 8), 0xFFFFFF, 0x000000, True),
+            ("letter A", (FRAME1[0] + 32, FRAME1[1] + 64, 28, 24), 0xC0FFC0, 0xFF0000, False),
+            ("digit 9", (FRAME2[0] + 86, FRAME2[1] + 172, 28, 24), 0xC0FFFF, 0xFF0000, False),
+            ("drive", (DRIVE1[0] + 4, DRIVE1[1] + 4, DRIVE1[2] - 30, DRIVE1[3] - 8), 0xFFE0C0, 0x0000FF, False),
+            ("Label7", (LABEL7[0], LABEL7[1], LABEL7[2], LABEL7[3] - 2), 0xFFFFE0, 0xFF0000, False),
+        ]
+        wrong = []
+        for name, rect, face, ink, system in texts:
+            area = win.rect(rect)
+            seen_face = commonest(area)
+            inked = shot.count(area, lambda c: c == rgb_of(ink))
+            ratio = contrast(seen_face, rgb_of(ink))
+            note(f"{name:20} face {hexrgb(seen_face)} (want {hexrgb(rgb_of(face))}), "
+                 f"{inked} pixels of {hexrgb(rgb_of(ink))}, contrast {ratio:.1f}:1")
+            if seen_face != rgb_of(face) or inked < 5 or (system and ratio < 4.5):
+                wrong.append(name)
+
+        # The drive list's drop-down: the chosen drive, white on navy.
+        click(session, *centre(win, DRIVE1))
+        drop = win.rect((DRIVE1[0], DRIVE1[1] + DRIVE1[3], DRIVE1[2], 20))
+
+        def dropped():
+            s = Shot(session, shot_path)
+            navy = s.count(drop, lambda c: c == (0, 0, 0x80))
+            white = s.count(drop, lambda c: c == (255, 255, 255))
+            return navy >= 50 and white >= 10, f"{navy} navy and {white} white pixels"
+
+        note("drop-down: " + poll("the drive list's drop-down, white on navy", dropped, timeout=5))
+        session.run(["xdotool", "key", "Escape"])
+        poll("the drop-down to close",
+             lambda: (Shot(session, shot_path).count(drop, lambda c: c == (0, 0, 0x80)) == 0,
+                      "still open"), timeout=5)
+        if wrong:
+            raise Failure(f"unreadable or wrong on a dark desktop: {', '.join(wrong)}")
+        click(session, *centre(win, COMMAND2))
+        wait_exit(proc, "a click on お　わ　り", session)
 
         print(f"\nPASS e2e_window in {time.monotonic() - started:.1f}s", flush=True)
         return 0

@@ -1,0 +1,162 @@
+#include "platform/widgets/ClassicStyle.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace platform {
+
+namespace {
+
+const QColor FocusInk(0x00, 0x00, 0x00);
+const QColor EdgeInk(0x80, 0x80, 0x80);
+
+// A frame of width pixels just inside rect.
+void drawEdge(QPainter *painter, const QRect &r, const QColor &colour, int width)
+{
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), width), colour);
+    painter->fillRect(QRect(r.left(), r.bottom() - width + 1, r.width(), width), colour);
+    painter->fillRect(QRect(r.left(), r.top(), width, r.height()), colour);
+    painter->fillRect(QRect(r.right() - width + 1, r.top(), width, r.height()), colour);
+}
+
+// The edge of a control: grey, or two pixels of black while it has the focus.
+void drawControlEdge(QPainter *painter, const QStyleOption *option)
+{
+    if (option->state & QStyle::State_HasFocus)
+        drawEdge(painter, option->rect, FocusInk, 2);
+    else
+        drawEdge(painter, option->rect, EdgeInk, 1);
+}
+
+} // namespace
+
+QPalette classicPalette()
+{
+    const QColor face(0xEF, 0xEF, 0xEF);
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+        palette.setColor(group, QPalette::Button, face);
+        palette.setColor(group, QPalette::Light, Qt::white);
+        palette.setColor(group, QPalette::Midlight, QColor(0xCA, 0xCA, 0xCA));
+        palette.setColor(group, QPalette::Dark, QColor(0x9F, 0x9F, 0x9F));
+        palette.setColor(group, QPalette::Mid, QColor(0xB8, 0xB8, 0xB8));
+        palette.setColor(group, QPalette::Text, Qt::black);
+        palette.setColor(group, QPalette::BrightText, Qt::white);
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::Window, face);
+        palette.setColor(group, QPalette::Shadow, QColor(0x76, 0x76, 0x76));
+        palette.setColor(group, QPalette::Highlight, QColor(0x00, 0x00, 0x80));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Link, QColor(0x00, 0x00, 0xFF));
+        palette.setColor(group, QPalette::LinkVisited, QColor(0xFF, 0x00, 0xFF));
+        palette.setColor(group, QPalette::AlternateBase, QColor(0xF7, 0xF7, 0xF7));
+        palette.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+        palette.setColor(group, QPalette::ToolTipText, Qt::black);
+        palette.setColor(group, QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+    }
+    // Nothing in the window is ever disabled; the roles are set all the same,
+    // so that none comes from the desktop.
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = QPalette::ColorRole(role);
+        if (r != QPalette::NoRole)
+            palette.setColor(QPalette::Disabled, r, palette.color(QPalette::Active, r));
+    }
+    for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, r, QColor(0x76, 0x76, 0x76));
+    return palette;
+}
+
+ClassicStyle::ClassicStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                 QPainter *painter, const QWidget *widget) const
+{
+    switch (element) {
+    case PE_FrameFocusRect: {
+        // A dotted line, in black or, on a dark selection, in white.
+        QColor ink = FocusInk;
+        if (const auto *focus = qstyleoption_cast<const QStyleOptionFocusRect *>(option))
+            if (focus->backgroundColor.isValid() && focus->backgroundColor.lightness() < 128)
+                ink = Qt::white;
+        painter->save();
+        QPen pen(ink, 1, Qt::CustomDashLine);
+        pen.setDashPattern({1, 1});
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
+    case PE_PanelButtonCommand: {
+        // A flat face in the button's own colour.
+        QColor face = option->palette.color(QPalette::Button);
+        if (option->state & (State_Sunken | State_On))
+            face = face.darker(115);
+        painter->fillRect(option->rect, face);
+        drawControlEdge(painter, option);
+        return;
+    }
+    case PE_PanelLineEdit:
+        painter->fillRect(option->rect, option->palette.color(QPalette::Base));
+        if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option))
+            if (frame->lineWidth > 0)
+                drawControlEdge(painter, option);
+        return;
+    case PE_FrameLineEdit:
+        drawControlEdge(painter, option);
+        return;
+    case PE_Frame:
+        if (qobject_cast<const QAbstractItemView *>(widget) && (option->state & State_HasFocus)) {
+            drawEdge(painter, option->rect, FocusInk, 2);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+int ClassicStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                            QStyleHintReturn *returnData) const
+{
+    // The drop-down shows a plain list in the control's own colours, not a
+    // menu in the desktop's.
+    if (hint == SH_ComboBox_Popup)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QStyle *classicStyle()
+{
+    static QPointer<ClassicStyle> style;
+    if (!style) {
+        style = new ClassicStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+void useStyle(QWidget *root, QStyle *style)
+{
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *widget : std::as_const(all))
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            combo->view(); // makes the pop-up list and its parts
+    all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *widget : std::as_const(all))
+        widget->setStyle(style);
+}
+
+} // namespace platform
