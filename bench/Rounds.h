@@ -114,7 +114,7 @@ inline void printResult(const std::string &label, const std::string &figure,
 {
     char targetText[16] = "-";
     if (target > 0)
-        std::snprintf(targetText, sizeof targetText, "<=%.2gx", target);
+        std::snprintf(targetText, sizeof targetText, "<=%gx", target);
     const char *met = target <= 0 ? "-" : ratio.median <= target ? "yes" : "no";
     std::printf("RESULT\t%s\t%s\t%s\t%.2fx\t%.2f-%.2fx\t%s\t%s\n", label.c_str(), figure.c_str(),
                 floor.c_str(), ratio.median, ratio.min, ratio.max, targetText, met);

@@ -4,7 +4,8 @@
 //  - a bare readdir loop, the physical floor of reading the folder;
 //  - readdir plus the same collator order (locale-aware, case-insensitive,
 //    ties by bytes), the floor of any listing in this order: it keeps the
-//    names, decodes them, makes the collator's sort keys and sorts indices.
+//    names and their decoded texts (which a list must show), makes the
+//    collator's sort keys and sorts indices.
 
 #include "Rounds.h"
 
@@ -26,6 +27,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <numeric>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +36,16 @@ namespace {
 constexpr int FileCount = 32767;
 
 QByteArray g_folder;
+
+// The listing is all work of this thread on names the page cache holds: its
+// CPU time is its cost, which other load on a shared machine barely moves
+// (wall time would add whatever else ran meanwhile).
+double cpuNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 QByteArray g_emptyFolder;
 
 // Names a Japanese user's folder holds: Japanese, mixed-case Latin, digits, so
@@ -72,23 +84,23 @@ void makeFolder(const QByteArray &folder)
 // The physical floor: read every entry once and keep count of the files.
 double bareReaddir()
 {
-    const bench::Clock::time_point start = bench::Clock::now();
+    const double start = cpuNow();
     DIR *dir = ::opendir(g_folder.constData());
     std::size_t files = 0;
     while (const dirent *entry = ::readdir(dir))
         files += entry->d_name[0] != '.' && entry->d_type == DT_REG;
     ::closedir(dir);
-    const double seconds = bench::secondsSince(start);
+    const double seconds = cpuNow() - start;
     if (files != std::size_t(FileCount))
         missed("readdir", files);
     return seconds;
 }
 
-// The floor of this order: the names kept, decoded, keyed by the collator
-// (case folded first where the collator cannot ignore case) and sorted.
+// The floor of this order: the names kept with their texts, keyed by the
+// collator (case folded first where the collator cannot ignore case), sorted.
 double readdirSorted()
 {
-    const bench::Clock::time_point start = bench::Clock::now();
+    const double start = cpuNow();
     std::vector<QByteArray> names;
     DIR *dir = ::opendir(g_folder.constData());
     while (const dirent *entry = ::readdir(dir))
@@ -99,11 +111,13 @@ double readdirSorted()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool plain = collator.locale().language() == QLocale::C;
+    std::vector<QString> texts;
     std::vector<QCollatorSortKey> keys;
+    texts.reserve(names.size());
     keys.reserve(names.size());
     for (const QByteArray &name : names) {
-        const QString text = QString::fromUtf8(name);
-        keys.push_back(collator.sortKey(plain ? text.toCaseFolded() : text));
+        texts.push_back(QString::fromUtf8(name));
+        keys.push_back(collator.sortKey(plain ? texts.back().toCaseFolded() : texts.back()));
     }
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -111,7 +125,7 @@ double readdirSorted()
         const int c = keys[a].compare(keys[b]);
         return c != 0 ? c < 0 : names[a] < names[b];
     });
-    const double seconds = bench::secondsSince(start);
+    const double seconds = cpuNow() - start;
     if (order.size() != std::size_t(FileCount))
         missed("readdir + sort", order.size());
     return seconds;
@@ -119,10 +133,10 @@ double readdirSorted()
 
 double listFolder()
 {
-    const bench::Clock::time_point start = bench::Clock::now();
+    const double start = cpuNow();
     const platform::FolderListing listing =
         platform::listFolder(g_folder, platform::EntryKind::Files);
-    const double seconds = bench::secondsSince(start);
+    const double seconds = cpuNow() - start;
     if (listing.entries.size() != std::size_t(FileCount))
         missed("listFolder", listing.entries.size());
     return seconds;
@@ -135,9 +149,9 @@ double fileListSetPath()
 {
     g_list->setPath(g_emptyFolder); // as when the user comes from another folder
     QCoreApplication::processEvents();
-    const bench::Clock::time_point start = bench::Clock::now();
+    const double start = cpuNow();
     g_list->setPath(g_folder);
-    const double seconds = bench::secondsSince(start);
+    const double seconds = cpuNow() - start;
     if (g_list->count() != FileCount)
         missed("FileList", std::size_t(g_list->count()));
     return seconds;
@@ -166,8 +180,9 @@ int main(int argc, char **argv)
 
     const QString language = QLocale().name();
     const std::string in = " (" + std::string(locale ? locale : "?") + ")";
-    std::printf("Listing %d files in %s; process locale %s, Qt locale %s\n", FileCount,
-                g_folder.constData(), locale ? locale : "?", qPrintable(language));
+    std::printf("Listing %d files in %s (CPU time of the listing thread); process locale %s, "
+                "Qt locale %s\n",
+                FileCount, g_folder.constData(), locale ? locale : "?", qPrintable(language));
     std::fflush(stdout);
 
     std::vector<bench::Subject> subjects{

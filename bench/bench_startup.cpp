@@ -276,7 +276,7 @@ void compare(const std::string &label, const std::vector<double> &figure,
     for (std::size_t r = 0; r < figure.size() && r < floor.size(); ++r)
         ratios.push_back(figure[r] / floor[r]);
     const double ratio = median(ratios);
-    const std::string targetText = target > 0 ? fmt("<=%.2gx", target) : "-";
+    const std::string targetText = target > 0 ? fmt("<=%gx", target) : "-";
     const char *met = target <= 0 ? "-" : ratio <= target ? "yes" : "no";
     std::printf("RESULT\t%s\t%s\t%s\t%.2fx\t%.2f-%.2fx\t%s\t%s\n", label.c_str(),
                 fmt(unit, median(figure)).c_str(), fmt(unit, median(floor)).c_str(), ratio,
