@@ -125,12 +125,13 @@ bool fill(Folder &folder)
 }
 
 // The one call of the program that is timed: the batch on every listed file
-// of the folder. The batch is given the folder's path and renames by full
-// paths; when it takes an open folder handle instead, only this changes.
-core::BatchOutcome renameBatch(const Folder &folder, core::NameTable &table)
+// of the folder, by the program's own way or by the link-then-unlink way
+// alone. The batch is given the folder's path and renames by full paths;
+// when it takes an open folder handle instead, only this changes.
+core::BatchOutcome renameBatch(const Folder &folder, core::NameTable &table, bool linkWay)
 {
     const auto entryAt = [&](int i) { return folder.names[std::size_t(i)]; };
-    if (folder.linkWay)
+    if (linkWay)
         return core::renameListedFiles(FileCount, entryAt, folder.path, g_settings, table,
                                        platform::renameByLink);
     return core::renameListedFiles(FileCount, entryAt, folder.path, g_settings, table);
@@ -169,6 +170,25 @@ double floorRenameat2(const Folder &folder)
     return seconds;
 }
 
+// For information: the same calls by full paths, as the batch makes them
+// while it renames by paths; the gap to the floor is the path walk.
+double fullPathRenameat2(const Folder &folder)
+{
+    std::vector<QByteArray> from, to;
+    for (int i = 0; i < FileCount; ++i) {
+        from.push_back(folder.path + '/' + folder.names[std::size_t(i)]);
+        to.push_back(folder.path + '/' + folder.newNames[std::size_t(i)]);
+    }
+    const bench::Clock::time_point start = bench::Clock::now();
+    for (int i = 0; i < FileCount; ++i)
+        if (::renameat2(AT_FDCWD, from[std::size_t(i)].constData(), AT_FDCWD,
+                        to[std::size_t(i)].constData(), RENAME_NOREPLACE) != 0)
+            failed(folder, "renameat2");
+    const double seconds = bench::secondsSince(start);
+    renameBack(folder);
+    return seconds;
+}
+
 double floorLinkUnlink(const Folder &folder)
 {
     const bench::Clock::time_point start = bench::Clock::now();
@@ -182,11 +202,11 @@ double floorLinkUnlink(const Folder &folder)
     return seconds;
 }
 
-double batch(const Folder &folder)
+double batch(const Folder &folder, bool linkWay)
 {
     core::NameTable table;
     const bench::Clock::time_point start = bench::Clock::now();
-    const core::BatchOutcome outcome = renameBatch(folder, table);
+    const core::BatchOutcome outcome = renameBatch(folder, table, linkWay);
     const double seconds = bench::secondsSince(start);
     if (outcome.kind != core::BatchOutcome::Finished || outcome.renamed != FileCount) {
         errno = outcome.error;
@@ -294,12 +314,31 @@ int main()
             subjects.push_back({"bare renameat2 at folder handle, " + folder.name,
                                 [f] { return floorRenameat2(*f); },
                                 {}});
-        subjects.push_back({"renameListedFiles, " + folder.name, [f] { return batch(*f); }, {}});
+        subjects.push_back(
+            {"renameListedFiles, " + folder.name, [f] { return batch(*f, f->linkWay); }, {}});
         comparisons.push_back(
             {fuse ? "Rename 201 files on FUSE (bindfs, link-then-unlink) vs "
                     "bare linkat+unlinkat"
                   : "Rename 201 files on " + folder.name + " vs bare renameat2 at folder handle",
              floor + 1, floor, 1.1});
+        if (!fuse) {
+            subjects.push_back({"bare renameat2 by full paths, " + folder.name,
+                                [f] { return fullPathRenameat2(*f); },
+                                {}});
+            comparisons.push_back({"Rename 201 files on " + folder.name +
+                                       ": bare renameat2 by full paths vs at folder handle (info)",
+                                   floor + 2, floor, 0});
+        }
+        if (fuse && !folder.linkWay) {
+            // For information: the batch given the link way from the start,
+            // without first trying (and being refused) the no-replace flag.
+            subjects.push_back({"renameListedFiles, link way only, " + folder.name,
+                                [f] { return batch(*f, true); },
+                                {}});
+            comparisons.push_back({"Rename 201 files on FUSE (bindfs), the link way alone vs bare "
+                                   "linkat+unlinkat (info)",
+                                   floor + 2, floor, 0});
+        }
     }
     if (subjects.empty()) {
         std::printf("no file system to rename on\n");
