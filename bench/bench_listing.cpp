@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <numeric>
 #include <time.h>
 #include <unistd.h>
@@ -161,6 +162,12 @@ double fileListSetPath()
 
 int main(int argc, char **argv)
 {
+    // Keep freed memory in the heap: otherwise whether a run finds its memory
+    // there or faults it in afresh depends on what ran before it (the heap is
+    // given back to the system when a large block at its top is freed), which
+    // weighs on one subject and not on another.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const char *locale = std::setlocale(LC_COLLATE, nullptr);
