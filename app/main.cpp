@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +62,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral(u"ミモザ File Name V5.1"));
     QApplication::setApplicationVersion(QStringLiteral("5.01"));
     QGuiApplication::setDesktopFileName(QStringLiteral("mimoza-filename"));
+    // The window icons are PNGs read by Qt's own reader: told the format and
+    // not to guess it, the reader loads no image plugin to probe the file.
     QIcon icon;
-    for (const int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/%1.xpm").arg(size), QSize(size, size));
+    for (const int size : {16, 32, 48}) {
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
 
     platform::SystemDrives drives;

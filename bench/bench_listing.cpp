@@ -1,8 +1,13 @@
-// Listing a folder of 32,767 files: through the file list widget, through the
-// listing service alone, and the limit — a bare readdir loop followed by the
-// same locale-aware, case-insensitive sort-key sort.
+// Listing a folder of 32,767 files in the locale the process runs in (the
+// bench target runs it in C.UTF-8 and in ja_JP.UTF-8): through the file list
+// control and through the listing service, against two floors —
+//  - a bare readdir loop, the physical floor of reading the folder;
+//  - readdir plus the same collator order (locale-aware, case-insensitive,
+//    ties by bytes), the floor of any listing in this order: it keeps the
+//    names and their decoded texts (which a list must show), makes the
+//    collator's sort keys and sorts indices.
 
-#include "LimitReport.h"
+#include "Rounds.h"
 
 #include "platform/files/FileSystem.h"
 #include "platform/widgets/FileList.h"
@@ -16,13 +21,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
+#include <malloc.h>
+#include <numeric>
+#include <time.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +37,17 @@ namespace {
 constexpr int FileCount = 32767;
 
 QByteArray g_folder;
+
+// The listing is all work of this thread on names the page cache holds: its
+// CPU time is its cost, which other load on a shared machine barely moves
+// (wall time would add whatever else ran meanwhile).
+double cpuNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+QByteArray g_emptyFolder;
 
 // Names a Japanese user's folder holds: Japanese, mixed-case Latin, digits, so
 // that the collator does real work and case folding matters.
@@ -58,107 +76,108 @@ void makeFolder(const QByteArray &folder)
     }
 }
 
-struct Entry {
-    QByteArray name;
-    QString display;
-};
-
-// The limit: what any lister of this folder must do — read the entries, keep
-// the regular files, decode their names and sort them with collator keys.
-std::vector<Entry> bareListing(const QByteArray &folder)
+[[noreturn]] void missed(const char *who, std::size_t count)
 {
-    std::vector<Entry> entries;
-    DIR *dir = ::opendir(folder.constData());
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.' || entry->d_type != DT_REG)
-            continue;
-        QByteArray name(entry->d_name);
-        QString display = QString::fromUtf8(name);
-        entries.push_back({std::move(name), std::move(display)});
-    }
+    std::fprintf(stderr, "bench_listing: %s found %zu files, not %d\n", who, count, FileCount);
+    std::exit(1);
+}
+
+// The physical floor: read every entry once and keep count of the files.
+double bareReaddir()
+{
+    const double start = cpuNow();
+    DIR *dir = ::opendir(g_folder.constData());
+    std::size_t files = 0;
+    while (const dirent *entry = ::readdir(dir))
+        files += entry->d_name[0] != '.' && entry->d_type == DT_REG;
+    ::closedir(dir);
+    const double seconds = cpuNow() - start;
+    if (files != std::size_t(FileCount))
+        missed("readdir", files);
+    return seconds;
+}
+
+// The floor of this order: the names kept with their texts, keyed by the
+// collator (case folded first where the collator cannot ignore case), sorted.
+double readdirSorted()
+{
+    const double start = cpuNow();
+    std::vector<QByteArray> names;
+    DIR *dir = ::opendir(g_folder.constData());
+    while (const dirent *entry = ::readdir(dir))
+        if (entry->d_name[0] != '.' && entry->d_type == DT_REG)
+            names.emplace_back(entry->d_name);
     ::closedir(dir);
 
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
-    keys.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        keys.emplace_back(collator.sortKey(entries[i].display), i);
-    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
-        const int order = a.first.compare(b.first);
-        return order != 0 ? order < 0 : entries[a.second].name < entries[b.second].name;
+    const bool plain = collator.locale().language() == QLocale::C;
+    std::vector<QString> texts;
+    std::vector<QCollatorSortKey> keys;
+    texts.reserve(names.size());
+    keys.reserve(names.size());
+    for (const QByteArray &name : names) {
+        texts.push_back(QString::fromUtf8(name));
+        keys.push_back(collator.sortKey(plain ? texts.back().toCaseFolded() : texts.back()));
+    }
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return c != 0 ? c < 0 : names[a] < names[b];
     });
-    std::vector<Entry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto &key : keys)
-        sorted.push_back(std::move(entries[key.second]));
-    return sorted;
+    const double seconds = cpuNow() - start;
+    if (order.size() != std::size_t(FileCount))
+        missed("readdir + sort", order.size());
+    return seconds;
 }
 
-void BM_BareReaddirSort(benchmark::State &state)
+double listFolder()
 {
-    for (auto _ : state) {
-        std::vector<Entry> entries = bareListing(g_folder);
-        benchmark::DoNotOptimize(entries.data());
-        if (entries.size() != std::size_t(FileCount))
-            state.SkipWithError("bare listing missed files");
-    }
+    const double start = cpuNow();
+    const platform::FolderListing listing =
+        platform::listFolder(g_folder, platform::EntryKind::Files);
+    const double seconds = cpuNow() - start;
+    if (listing.entries.size() != std::size_t(FileCount))
+        missed("listFolder", listing.entries.size());
+    return seconds;
 }
-BENCHMARK(BM_BareReaddirSort)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_ListFolder(benchmark::State &state)
-{
-    for (auto _ : state) {
-        platform::FolderListing listing =
-            platform::listFolder(g_folder, platform::EntryKind::Files);
-        benchmark::DoNotOptimize(listing.entries.data());
-        if (listing.entries.size() != std::size_t(FileCount))
-            state.SkipWithError("listFolder missed files");
-    }
-}
-BENCHMARK(BM_ListFolder)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// The widget as the window holds it: shown, at about its size in the window.
+// The control as the window holds it: shown, at about its size in the window.
 platform::FileList *g_list = nullptr;
 
-void BM_FileListSetPath(benchmark::State &state)
+double fileListSetPath()
 {
-    for (auto _ : state) {
-        g_list->setPath(g_folder);
-        if (g_list->count() != FileCount)
-            state.SkipWithError("FileList missed files");
-    }
+    g_list->setPath(g_emptyFolder); // as when the user comes from another folder
+    QCoreApplication::processEvents();
+    const double start = cpuNow();
+    g_list->setPath(g_folder);
+    const double seconds = cpuNow() - start;
+    if (g_list->count() != FileCount)
+        missed("FileList", std::size_t(g_list->count()));
+    return seconds;
 }
-BENCHMARK(BM_FileListSetPath)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// setPath and the view's first layout and paint of the new rows, for
-// information: what the user waits for before the list shows.
-void BM_FileListSetPathAndPaint(benchmark::State &state)
-{
-    for (auto _ : state) {
-        g_list->setPath(g_folder);
-        g_list->repaint();
-        QCoreApplication::processEvents();
-        g_list->viewport()->repaint();
-    }
-}
-BENCHMARK(BM_FileListSetPathAndPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Keep freed memory in the heap: otherwise whether a run finds its memory
+    // there or faults it in afresh depends on what ran before it (the heap is
+    // given back to the system when a large block at its top is freed), which
+    // weighs on one subject and not on another.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The collator follows the default locale: make it the users' one.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    const char *locale = std::setlocale(LC_COLLATE, nullptr);
 
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    QTemporaryDir dir, empty;
+    if (!dir.isValid() || !empty.isValid())
         return 1;
     g_folder = QFile::encodeName(dir.path());
+    g_emptyFolder = QFile::encodeName(empty.path());
     makeFolder(g_folder);
-    std::printf("Folder of %d files: %s\n", FileCount, g_folder.constData());
 
     platform::FileList list;
     list.resize(193, 241);
@@ -166,11 +185,25 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     g_list = &list;
 
-    return bench::runAndCompare(argc, argv,
-                                {{"BM_FileListSetPath", "BM_BareReaddirSort", 1.5,
-                                  "List 32,767 files: FileList::setPath vs readdir+sort"},
-                                 {"BM_ListFolder", "BM_BareReaddirSort", 1.5,
-                                  "List 32,767 files: listFolder vs readdir+sort"},
-                                 {"BM_FileListSetPathAndPaint", "BM_BareReaddirSort", 0,
-                                  "List 32,767 files: setPath+paint vs readdir+sort (info)"}});
+    const QString language = QLocale().name();
+    const std::string in = " (" + std::string(locale ? locale : "?") + ")";
+    std::printf("Listing %d files in %s (CPU time of the listing thread); process locale %s, "
+                "Qt locale %s\n",
+                FileCount, g_folder.constData(), locale ? locale : "?", qPrintable(language));
+    std::fflush(stdout);
+
+    std::vector<bench::Subject> subjects{
+        {"bare readdir" + in, bareReaddir, {}},
+        {"readdir + collator sort" + in, readdirSorted, {}},
+        {"listFolder" + in, listFolder, {}},
+        {"FileList::setPath" + in, fileListSetPath, {}},
+    };
+    bench::runRounds(subjects, 15, 3);
+    bench::report(
+        subjects,
+        {{"List 32,767 files" + in + ": file list control vs readdir + same sort", 3, 1, 1.2},
+         {"List 32,767 files" + in + ": listFolder vs readdir + same sort", 2, 1, 1.2},
+         {"List 32,767 files" + in + ": file list control vs bare readdir", 3, 0, 0},
+         {"List 32,767 files" + in + ": listFolder vs bare readdir", 2, 0, 0}});
+    return 0;
 }

@@ -1,22 +1,33 @@
-// One batch of 201 renames through the batch service, against the limit: a
-// bare loop of renameat2(RENAME_NOREPLACE) calls on the same paths, prepared
-// beforehand. The files are given back their old names outside the timed
-// region.
+// One batch of 201 renames through the batch service, against the floor of the
+// same work: bare renameat2(RENAME_NOREPLACE) calls relative to an open handle
+// of the folder, with the bare old and new names prepared beforehand. Timed on
+// a tmpfs and on an ext4 image mounted through a loop device, both made here
+// as root; and on a FUSE mount (bindfs) whose file system cannot rename
+// without replacing, where the batch takes the link-then-unlink way and its
+// floor is a bare linkat + unlinkat loop. Every mount is undone however the
+// run ends. The files get their old names back outside the timed part.
 
-#include "LimitReport.h"
+#include "Rounds.h"
 
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
 #include "platform/files/FileSystem.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <stdio.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,96 +35,333 @@ namespace {
 
 constexpr int FileCount = core::NameTableSize;
 
-QByteArray g_folder;
-std::vector<QByteArray> g_names;
-core::RenameSettings g_settings;
+// The mount points this run made, undone in reverse order at every exit.
+std::vector<std::string> g_mounts;
 
-QByteArray prefixBytes()
+void unmountAll()
 {
-    return g_settings.prefix().toUtf8();
+    while (!g_mounts.empty()) {
+        const char *point = g_mounts.back().c_str();
+        if (::umount2(point, 0) != 0 && errno != EINVAL)
+            ::umount2(point, MNT_DETACH); // still busy: detach it now, gone when unused
+        g_mounts.pop_back();
+    }
 }
 
-void makeFiles()
+void onSignal(int signal)
 {
+    unmountAll();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Runs a command (no shell) with its output kept out of the report.
+bool runCommand(std::vector<std::string> argv)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char *> args;
+        for (std::string &arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool isMountPoint(const std::string &path)
+{
+    struct stat self {
+    }, parent{};
+    return ::stat(path.c_str(), &self) == 0 && ::stat((path + "/..").c_str(), &parent) == 0 &&
+           self.st_dev != parent.st_dev;
+}
+
+core::RenameSettings g_settings;
+
+// A folder of FileCount files, and an open handle of it.
+struct Folder {
+    std::string name; // which file system, for the report
+    QByteArray path;
+    int fd = -1;
+    std::shared_ptr<platform::FolderHandle> handle; // the program's own, as the file list keeps it
+    std::vector<QByteArray> names;                  // as listed
+    std::vector<QByteArray> newNames;               // prefix + name, as the batch gives them
+    bool fuse = false;
+    bool linkWay = false; // the batch is given the link-then-unlink way explicitly
+};
+
+Folder folderAt(std::string name, const std::string &path, bool fuse = false)
+{
+    Folder folder;
+    folder.name = std::move(name);
+    folder.path = QByteArray::fromStdString(path);
+    folder.fuse = fuse;
+    return folder;
+}
+
+bool fill(Folder &folder)
+{
+    const QByteArray prefix = g_settings.prefix().toUtf8();
     for (int i = 0; i < FileCount; ++i) {
         char text[64];
         std::snprintf(text, sizeof text, "写真_%03d.jpg", i);
-        g_names.emplace_back(text);
-        const QByteArray path = g_folder + '/' + g_names.back();
+        folder.names.emplace_back(text);
+        folder.newNames.push_back(prefix + folder.names.back());
+        const QByteArray path = folder.path + '/' + folder.names.back();
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         if (fd < 0) {
             std::perror(path.constData());
-            std::exit(1);
+            return false;
         }
         ::close(fd);
     }
+    folder.fd = ::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder.handle = std::make_shared<platform::FolderHandle>(folder.path);
+    return folder.fd >= 0 && folder.handle->isOpen();
 }
 
-// Gives every file back its old name; not timed.
-bool renameBack(benchmark::State &state)
+// The one call of the program that is timed: the batch on every listed file
+// of the folder, relative to the handle taken when it was listed, by the
+// program's own way or by the link-then-unlink way alone.
+core::BatchOutcome renameBatch(const Folder &folder, core::NameTable &table, bool linkWay)
 {
-    state.PauseTiming();
-    const QByteArray prefix = prefixBytes();
-    bool ok = true;
-    for (const QByteArray &name : g_names) {
-        const QByteArray renamed = g_folder + '/' + prefix + name;
-        const QByteArray original = g_folder + '/' + name;
-        ok = ok && ::renameat2(AT_FDCWD, renamed.constData(), AT_FDCWD, original.constData(),
-                               RENAME_NOREPLACE) == 0;
-    }
-    state.ResumeTiming();
-    return ok;
+    const auto entryAt = [&](int i) { return folder.names[std::size_t(i)]; };
+    if (linkWay)
+        return core::renameListedFiles(FileCount, entryAt, *folder.handle, folder.path, g_settings,
+                                       table, platform::renameByLink);
+    return core::renameListedFiles(FileCount, entryAt, *folder.handle, folder.path, g_settings,
+                                   table);
 }
 
-void BM_BareRenameat2(benchmark::State &state)
+// Gives every file its old name back; not timed.
+void renameBack(const Folder &folder)
 {
-    const QByteArray prefix = prefixBytes();
-    std::vector<std::pair<QByteArray, QByteArray>> paths;
-    for (const QByteArray &name : g_names)
-        paths.emplace_back(g_folder + '/' + name, g_folder + '/' + prefix + name);
-    for (auto _ : state) {
-        for (const auto &[from, to] : paths) {
-            if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                            RENAME_NOREPLACE) != 0)
-                state.SkipWithError("renameat2 failed");
+    for (int i = 0; i < FileCount; ++i)
+        if (::renameat(folder.fd, folder.newNames[std::size_t(i)].constData(), folder.fd,
+                       folder.names[std::size_t(i)].constData()) != 0) {
+            std::fprintf(stderr, "bench_rename: cannot rename back in %s: %s\n",
+                         folder.path.constData(), std::strerror(errno));
+            unmountAll();
+            std::exit(1);
         }
-        if (!renameBack(state))
-            state.SkipWithError("rename back failed");
-    }
 }
-BENCHMARK(BM_BareRenameat2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_RenameListedFiles(benchmark::State &state)
+[[noreturn]] void failed(const Folder &folder, const char *what)
+{
+    std::fprintf(stderr, "bench_rename: %s failed on %s: %s\n", what, folder.name.c_str(),
+                 std::strerror(errno));
+    unmountAll();
+    std::exit(1);
+}
+
+double floorRenameat2(const Folder &folder)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    for (int i = 0; i < FileCount; ++i)
+        if (::renameat2(folder.fd, folder.names[std::size_t(i)].constData(), folder.fd,
+                        folder.newNames[std::size_t(i)].constData(), RENAME_NOREPLACE) != 0)
+            failed(folder, "renameat2");
+    const double seconds = bench::secondsSince(start);
+    renameBack(folder);
+    return seconds;
+}
+
+// For information: the same calls by full paths, as the batch makes them
+// while it renames by paths; the gap to the floor is the path walk.
+double fullPathRenameat2(const Folder &folder)
+{
+    std::vector<QByteArray> from, to;
+    for (int i = 0; i < FileCount; ++i) {
+        from.push_back(folder.path + '/' + folder.names[std::size_t(i)]);
+        to.push_back(folder.path + '/' + folder.newNames[std::size_t(i)]);
+    }
+    const bench::Clock::time_point start = bench::Clock::now();
+    for (int i = 0; i < FileCount; ++i)
+        if (::renameat2(AT_FDCWD, from[std::size_t(i)].constData(), AT_FDCWD,
+                        to[std::size_t(i)].constData(), RENAME_NOREPLACE) != 0)
+            failed(folder, "renameat2");
+    const double seconds = bench::secondsSince(start);
+    renameBack(folder);
+    return seconds;
+}
+
+double floorLinkUnlink(const Folder &folder)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    for (int i = 0; i < FileCount; ++i)
+        if (::linkat(folder.fd, folder.names[std::size_t(i)].constData(), folder.fd,
+                     folder.newNames[std::size_t(i)].constData(), 0) != 0 ||
+            ::unlinkat(folder.fd, folder.names[std::size_t(i)].constData(), 0) != 0)
+            failed(folder, "linkat/unlinkat");
+    const double seconds = bench::secondsSince(start);
+    renameBack(folder);
+    return seconds;
+}
+
+double batch(const Folder &folder, bool linkWay)
 {
     core::NameTable table;
-    const platform::FolderHandle folder(g_folder);
-    for (auto _ : state) {
-        const core::BatchOutcome outcome = core::renameListedFiles(
-            FileCount, [](int i) { return g_names[std::size_t(i)]; }, folder, g_folder, g_settings,
-            table);
-        if (outcome.kind != core::BatchOutcome::Finished || outcome.renamed != FileCount)
-            state.SkipWithError("batch did not finish");
-        if (!renameBack(state))
-            state.SkipWithError("rename back failed");
+    const bench::Clock::time_point start = bench::Clock::now();
+    const core::BatchOutcome outcome = renameBatch(folder, table, linkWay);
+    const double seconds = bench::secondsSince(start);
+    if (outcome.kind != core::BatchOutcome::Finished || outcome.renamed != FileCount) {
+        errno = outcome.result.error;
+        failed(folder, "the batch");
     }
+    renameBack(folder);
+    return seconds;
 }
-BENCHMARK(BM_RenameListedFiles)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Whether renameat2 with RENAME_NOREPLACE works in the folder.
+bool noReplaceWorks(const Folder &folder)
+{
+    const char *probe = "probe-a", *renamed = "probe-b";
+    ::close(::openat(folder.fd, probe, O_CREAT | O_WRONLY, 0644));
+    const bool works = ::renameat2(folder.fd, probe, folder.fd, renamed, RENAME_NOREPLACE) == 0;
+    ::unlinkat(folder.fd, works ? renamed : probe, 0);
+    return works;
+}
 
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    g_folder = QFile::encodeName(dir.path());
     g_settings.NameText = QStringLiteral(u"旅行");
     g_settings.LetterCode = QStringLiteral("A");
     g_settings.DigitCode = QStringLiteral("1");
-    makeFiles();
-    std::printf("Folder of %d files: %s\n", FileCount, g_folder.constData());
 
-    return bench::runAndCompare(argc, argv,
-                                {{"BM_RenameListedFiles", "BM_BareRenameat2", 1.2,
-                                  "Rename 201 files: renameListedFiles vs renameat2 loop"}});
+    char scratch[] = "/tmp/mimoza-rename-XXXXXX";
+    if (!::mkdtemp(scratch)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string root = scratch;
+    std::atexit(unmountAll);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(signal, onSignal);
+
+    std::vector<Folder> folders;
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        const std::string tmpfs = root + "/tmpfs";
+        ::mkdir(tmpfs.c_str(), 0755);
+        if (::mount("tmpfs", tmpfs.c_str(), "tmpfs", 0, "size=64m,mode=0755") == 0) {
+            g_mounts.push_back(tmpfs);
+            folders.push_back(folderAt("tmpfs", tmpfs));
+        } else {
+            std::printf("note: cannot mount a tmpfs (%s): no tmpfs figure\n", std::strerror(errno));
+        }
+
+        const std::string image = root + "/ext4.img", ext4 = root + "/ext4";
+        ::mkdir(ext4.c_str(), 0755);
+        if (::truncate(image.c_str(), 0) != 0)
+            ::close(::open(image.c_str(), O_CREAT | O_WRONLY, 0644));
+        if (::truncate(image.c_str(), 64 << 20) == 0 &&
+            runCommand({"mkfs.ext4", "-q", "-F", image}) &&
+            runCommand({"mount", "-o", "loop", image, ext4}) && isMountPoint(ext4)) {
+            g_mounts.push_back(ext4);
+            folders.push_back(folderAt("ext4 (loop image)", ext4));
+        } else {
+            std::printf("note: cannot make or mount an ext4 image (mkfs.ext4, a loop "
+                        "device): no ext4 figure\n");
+        }
+
+        // bindfs over a folder of the tmpfs, or of the scratch folder.
+        const std::string source = (g_mounts.empty() ? root : g_mounts.front()) + "/fuse-source";
+        const std::string fuse = root + "/fuse";
+        ::mkdir(source.c_str(), 0755);
+        ::mkdir(fuse.c_str(), 0755);
+        if (runCommand({"bindfs", source, fuse}) && isMountPoint(fuse)) {
+            g_mounts.push_back(fuse);
+            folders.push_back(folderAt("FUSE (bindfs)", fuse, true));
+        } else {
+            std::printf("note: cannot mount bindfs (bindfs, /dev/fuse): no FUSE figure\n");
+        }
+    } else {
+        std::printf("note: not root: no tmpfs, ext4 image or FUSE mount of its own; "
+                    "the tmpfs figure is taken on /dev/shm if it is a tmpfs, the others skipped\n");
+        struct statfs fs {};
+        if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == 0x01021994 /* TMPFS_MAGIC */) {
+            char shm[] = "/dev/shm/mimoza-rename-XXXXXX";
+            if (::mkdtemp(shm))
+                folders.push_back(folderAt("tmpfs (/dev/shm)", shm));
+        }
+    }
+
+    std::vector<bench::Subject> subjects;
+    std::vector<bench::Comparison> comparisons;
+    for (Folder &folder : folders) {
+        if (!fill(folder))
+            failed(folder, "making the files");
+        // Where the file system refuses the no-replace flag, the batch falls
+        // back to link-then-unlink by itself, as it does for a user.
+        folder.linkWay = folder.fuse && noReplaceWorks(folder);
+        if (folder.linkWay)
+            std::printf("note: %s renames without replacing: its batch is given the "
+                        "link-then-unlink way explicitly\n",
+                        folder.name.c_str());
+        const bool fuse = folder.fuse;
+        const std::size_t floor = subjects.size();
+        const Folder *f = &folder;
+        if (fuse)
+            subjects.push_back(
+                {"bare linkat+unlinkat, " + folder.name, [f] { return floorLinkUnlink(*f); }, {}});
+        else
+            subjects.push_back({"bare renameat2 at folder handle, " + folder.name,
+                                [f] { return floorRenameat2(*f); },
+                                {}});
+        subjects.push_back(
+            {"renameListedFiles, " + folder.name, [f] { return batch(*f, f->linkWay); }, {}});
+        comparisons.push_back(
+            {fuse ? "Rename 201 files on FUSE (bindfs, link-then-unlink) vs "
+                    "bare linkat+unlinkat"
+                  : "Rename 201 files on " + folder.name + " vs bare renameat2 at folder handle",
+             floor + 1, floor, 1.1});
+        if (!fuse) {
+            subjects.push_back({"bare renameat2 by full paths, " + folder.name,
+                                [f] { return fullPathRenameat2(*f); },
+                                {}});
+            comparisons.push_back({"Rename 201 files on " + folder.name +
+                                       ": bare renameat2 by full paths vs at folder handle (info)",
+                                   floor + 2, floor, 0});
+        }
+        if (fuse && !folder.linkWay) {
+            // For information: the batch given the link way from the start,
+            // without first trying (and being refused) the no-replace flag.
+            subjects.push_back({"renameListedFiles, link way only, " + folder.name,
+                                [f] { return batch(*f, true); },
+                                {}});
+            comparisons.push_back({"Rename 201 files on FUSE (bindfs), the link way alone vs bare "
+                                   "linkat+unlinkat (info)",
+                                   floor + 2, floor, 0});
+        }
+    }
+    if (subjects.empty()) {
+        std::printf("no file system to rename on\n");
+        return 0;
+    }
+    std::printf("Renaming %d files; %zu file systems\n", FileCount, folders.size());
+    std::fflush(stdout);
+    bench::runRounds(subjects, 21, 5);
+    bench::report(subjects, comparisons);
+
+    for (Folder &folder : folders) {
+        ::close(folder.fd);
+        for (const QByteArray &name : folder.names)
+            ::unlinkat(AT_FDCWD, (folder.path + '/' + name).constData(), 0);
+    }
+    unmountAll();
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    for (const Folder &folder : folders)
+        if (folder.name.starts_with("tmpfs (/dev/shm)"))
+            ::rmdir(folder.path.constData());
+    return 0;
 }

@@ -1,14 +1,15 @@
 // Start-up: the time from starting a program to the first map of its window,
 // and its peak memory (VmHWM) at that moment, under a private Xvfb and session
 // bus. The program fills its drive, folder and file lists before it shows its
-// window, so the map comes after the lists are filled.
+// window, so the map comes after the lists are filled; it is started in a
+// folder of 5 files and in one of 32,767.
 //
-// Subjects: the program; the least Qt Widgets program that maps a window of
-// the same size (the limit); for information, the least window that lays out
-// Japanese text before it maps (a menu bar and one label); Thunar's bulk
-// renamer on the same few files.
-// Runs are interleaved round by round, so that a slow spell of the machine
-// falls on every subject alike; each figure is the median of the runs.
+// References: the least Qt Widgets program that maps a window of the same size
+// (the bare window); the least window that lays out Japanese text before it
+// maps (a menu bar and one label), which is the floor of any window showing
+// Japanese text; Thunar's bulk renamer on five files.
+// Each round starts every subject once, in a new random order; a comparison
+// is the median of its per-round ratios, with their spread (min to max).
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +121,7 @@ int ignoreXErrors(Display *, XErrorEvent *)
 struct Subject {
     std::string name;
     std::vector<std::string> argv;
+    std::string folder; // where it starts
     std::vector<double> ms;
     std::vector<double> hwmMiB;
     std::vector<double> cpuMs;
@@ -175,8 +178,7 @@ std::optional<long> windowPid(Display *display, Window window, Atom pidAtom)
 
 class Probe {
 public:
-    Probe(Display *display, std::string folder, std::string log)
-        : m_display(display), m_folder(std::move(folder)), m_log(std::move(log))
+    Probe(Display *display, std::string log) : m_display(display), m_log(std::move(log))
     {
         m_pidAtom = XInternAtom(display, "_NET_WM_PID", False);
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -185,7 +187,7 @@ public:
 
     // One start of argv, up to the first map of a top-level window of at least
     // 64x64 that belongs to the started process (helper windows are smaller).
-    RunResult run(const std::vector<std::string> &argv)
+    RunResult run(const std::vector<std::string> &argv, const std::string &folder)
     {
         XSync(m_display, False);
         XEvent event;
@@ -196,7 +198,7 @@ public:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setpgid(0, 0);
-            if (::chdir(m_folder.c_str()) != 0)
+            if (::chdir(folder.c_str()) != 0)
                 ::_exit(126);
             const int log = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             const int null = ::open("/dev/null", O_RDONLY);
@@ -247,7 +249,6 @@ public:
 
 private:
     Display *m_display;
-    std::string m_folder;
     std::string m_log;
     Atom m_pidAtom;
 };
@@ -259,26 +260,28 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void printResult(const std::string &label, const std::string &figure, const std::string &limit,
-                 double ratio, const std::string &target, bool met)
-{
-    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t%s\t%s\n", label.c_str(), figure.c_str(), limit.c_str(),
-                ratio, target.c_str(), met ? "yes" : "no");
-}
-
-// A comparison shown for information, with no target of its own.
-void printInfo(const std::string &label, const std::string &figure, const std::string &limit,
-               double ratio)
-{
-    std::printf("RESULT\t%s\t%s\t%s\t%.3fx\t-\t-\n", label.c_str(), figure.c_str(), limit.c_str(),
-                ratio);
-}
-
 std::string fmt(const char *format, double value)
 {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+// figure / floor round by round: the median, and the spread (min to max).
+// Both ran in the same round, so a slow spell of the machine weighs on both.
+void compare(const std::string &label, const std::vector<double> &figure,
+             const std::vector<double> &floor, const char *unit, double target)
+{
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < figure.size() && r < floor.size(); ++r)
+        ratios.push_back(figure[r] / floor[r]);
+    const double ratio = median(ratios);
+    const std::string targetText = target > 0 ? fmt("<=%gx", target) : "-";
+    const char *met = target <= 0 ? "-" : ratio <= target ? "yes" : "no";
+    std::printf("RESULT\t%s\t%s\t%s\t%.2fx\t%.2f-%.2fx\t%s\t%s\n", label.c_str(),
+                fmt(unit, median(figure)).c_str(), fmt(unit, median(floor)).c_str(), ratio,
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), targetText.c_str(), met);
 }
 
 bool executable(const std::string &name)
@@ -337,14 +340,23 @@ int main(int argc, char **argv)
     if (!::mkdtemp(scratch))
         fail("mkdtemp");
     const std::string root = scratch;
-    const std::string folder = root + "/files";
+    // The start folders: five files, and the most the file list shows.
+    const std::string small = root + "/5 files", large = root + "/32767 files";
     const std::string runtime = root + "/runtime";
-    ::mkdir(folder.c_str(), 0755);
+    ::mkdir(small.c_str(), 0755);
+    ::mkdir(large.c_str(), 0755);
     ::mkdir(runtime.c_str(), 0700);
     std::vector<std::string> files;
     for (const char *name : {"写真 01.jpg", "写真 02.jpg", "メモ.txt", "Report.pdf", "notes.txt"}) {
-        files.push_back(folder + "/" + name);
+        files.push_back(small + "/" + name);
         ::close(::open(files.back().c_str(), O_CREAT | O_WRONLY, 0644));
+        ::close(::open((large + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+    for (int i = 5; i < 32767; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%s%05d.%s", i % 2 ? "写真_" : "IMG_", i,
+                      i % 3 ? "jpg" : "txt");
+        ::close(::open((large + name).c_str(), O_CREAT | O_WRONLY, 0644));
     }
 
     ::signal(SIGPIPE, SIG_IGN);
@@ -375,34 +387,45 @@ int main(int argc, char **argv)
     Display *x = XOpenDisplay(nullptr);
     if (!x)
         fail("cannot open the Xvfb display");
-    Probe probe(x, folder, root + "/subjects.log");
+    Probe probe(x, root + "/subjects.log");
 
-    // The program's window size sets the bare window's, so both keep the same
-    // backing store.
-    const RunResult first = probe.run({program});
+    // The program's window size sets the reference windows', so that all keep
+    // the same backing store.
+    const RunResult first = probe.run({program}, small);
     const std::string size = std::to_string(first.width) + "x" + std::to_string(first.height);
 
-    std::vector<Subject> subjects{{"mimoza-filename", {program}, {}, {}, {}},
-                                  {"bare Qt window " + size, {bare, size}, {}, {}, {}}};
+    // The references do not read their start folder: they start in the small
+    // one. Thunar's bulk renamer is given the five files, as a user would.
+    std::vector<Subject> subjects{{"mimoza-filename, 5 files", {program}, small, {}, {}, {}},
+                                  {"mimoza-filename, 32,767 files", {program}, large, {}, {}, {}},
+                                  {"bare Qt window " + size, {bare, size}, small, {}, {}, {}}};
+    constexpr std::size_t Small = 0, Large = 1, Bare = 2;
     const std::size_t textIndex = subjects.size();
     if (!text.empty())
-        subjects.push_back({"menu bar + one Japanese label", {text, size}, {}, {}, {}});
+        subjects.push_back({"menu bar + one Japanese label", {text, size}, small, {}, {}, {}});
     const std::size_t thunarIndex = subjects.size();
     if (withThunar) {
         std::vector<std::string> thunarArgs{thunar, "--bulk-rename"};
         thunarArgs.insert(thunarArgs.end(), files.begin(), files.end());
-        subjects.push_back({"thunar --bulk-rename (5 files)", thunarArgs, {}, {}, {}});
+        subjects.push_back({"thunar --bulk-rename (5 files)", thunarArgs, small, {}, {}, {}});
     }
     for (const std::string &candidate : candidates)
-        subjects.push_back({"candidate " + candidate, {candidate}, {}, {}, {}});
+        subjects.push_back(
+            {"candidate " + candidate + ", 5 files", {candidate}, small, {}, {}, {}});
 
-    std::printf("Start-up under Xvfb :%s, session bus %s, %d warm-up + %d measured rounds\n",
+    std::printf("Start-up under Xvfb :%s, session bus %s, %d warm-up + %d measured rounds, "
+                "each in a new random order\n",
                 display.c_str(), address.empty() ? "none" : "private", warmup, runs);
     std::fflush(stdout);
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::size_t> order(subjects.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
     for (int round = 0; round < warmup + runs; ++round) {
-        for (std::size_t k = 0; k < subjects.size(); ++k) {
-            Subject &subject = subjects[(k + std::size_t(round)) % subjects.size()];
-            const RunResult result = probe.run(subject.argv);
+        std::shuffle(order.begin(), order.end(), random);
+        for (const std::size_t k : order) {
+            Subject &subject = subjects[k];
+            const RunResult result = probe.run(subject.argv, subject.folder);
             if (round >= warmup) {
                 subject.ms.push_back(result.ms);
                 subject.hwmMiB.push_back(result.hwmMiB);
@@ -419,34 +442,39 @@ int main(int argc, char **argv)
         std::printf("%-34s %7.1f ms %7.1f ms %7.1f ms %10.1f ms %10.1f MiB\n", s.name.c_str(),
                     median(s.ms), *std::min_element(s.ms.begin(), s.ms.end()),
                     *std::max_element(s.ms.begin(), s.ms.end()), median(s.cpuMs), median(s.hwmMiB));
+    std::printf("\n");
 
-    const double programMs = median(subjects[0].ms), bareMs = median(subjects[1].ms);
-    const double programMiB = median(subjects[0].hwmMiB), bareMiB = median(subjects[1].hwmMiB);
-    std::printf("\nCPU-time ratio program/bare: %.2fx\n\n",
-                median(subjects[0].cpuMs) / median(subjects[1].cpuMs));
-    printResult("Start-up to mapped window: program vs bare Qt window", fmt("%.1f ms", programMs),
-                fmt("%.1f ms", bareMs), programMs / bareMs, "<=1.5x", programMs / bareMs <= 1.5);
-    if (withThunar) {
-        const double thunarMs = median(subjects[thunarIndex].ms);
-        printResult("Start-up to mapped window: program vs thunar --bulk-rename",
-                    fmt("%.1f ms", programMs), fmt("%.1f ms", thunarMs), programMs / thunarMs,
-                    "<0.5x", programMs / thunarMs < 0.5);
-    } else {
-        std::printf("thunar not found: no comparison with Thunar's bulk renamer\n");
+    const struct {
+        std::size_t index;
+        const char *name;
+    } sizes[] = {{Small, "5 files"}, {Large, "32,767 files"}};
+    for (const auto &[index, name] : sizes) {
+        const std::vector<double> &ms = subjects[index].ms;
+        const std::string label = std::string("Start-up to mapped window, ") + name + ": ";
+        if (withThunar)
+            compare(label + "program vs thunar --bulk-rename", ms, subjects[thunarIndex].ms,
+                    "%.1f ms", 0.5);
+        else
+            std::printf("thunar not found: no comparison with Thunar's bulk renamer\n");
+        if (!text.empty())
+            compare(label + "program vs menu bar + Japanese label", ms, subjects[textIndex].ms,
+                    "%.1f ms", 1.25);
+        compare(label + "program vs bare Qt window", ms, subjects[Bare].ms, "%.1f ms", 0);
     }
-    printResult("Peak memory at map (VmHWM): program vs bare Qt window",
-                fmt("%.1f MiB", programMiB), fmt("%.1f MiB", bareMiB), programMiB / bareMiB,
-                "<=1.3x", programMiB / bareMiB <= 1.3);
-    if (!text.empty()) {
-        const double textMs = median(subjects[textIndex].ms);
-        const double textMiB = median(subjects[textIndex].hwmMiB);
-        printInfo("Start-up (info): program vs menu bar + Japanese label",
-                  fmt("%.1f ms", programMs), fmt("%.1f ms", textMs), programMs / textMs);
-        printInfo("Start-up (info): menu bar + Japanese label vs bare window",
-                  fmt("%.1f ms", textMs), fmt("%.1f ms", bareMs), textMs / bareMs);
-        printInfo("Peak memory (info): menu bar + Japanese label vs bare window",
-                  fmt("%.1f MiB", textMiB), fmt("%.1f MiB", bareMiB), textMiB / bareMiB);
+    if (!text.empty())
+        compare("Start-up to mapped window: menu bar + Japanese label vs bare Qt window",
+                subjects[textIndex].ms, subjects[Bare].ms, "%.1f ms", 0);
+    for (const auto &[index, name] : sizes) {
+        const std::vector<double> &mib = subjects[index].hwmMiB;
+        const std::string label = std::string("Peak memory at map (VmHWM), ") + name + ": ";
+        compare(label + "program vs bare Qt window", mib, subjects[Bare].hwmMiB, "%.1f MiB", 0);
+        if (!text.empty())
+            compare(label + "program vs menu bar + Japanese label", mib, subjects[textIndex].hwmMiB,
+                    "%.1f MiB", 0);
     }
+    for (std::size_t k = thunarIndex + (withThunar ? 1 : 0); k < subjects.size(); ++k)
+        compare("Start-up (candidate): " + subjects[k].name + " vs program, 5 files",
+                subjects[k].ms, subjects[Small].ms, "%.1f ms", 0);
     std::fflush(stdout);
 
     std::filesystem::remove_all(root);

@@ -23,9 +23,11 @@ test_locales=(en_US.UTF-8 ja_JP.UTF-8)
 # Dark desktops for the colour checks: qt6ct's palettes and the Adwaita-Dark style.
 test_packages+=(qt6ct adwaita-qt6)
 
-# The benchmarks: the benchmark library, Xlib for the start-up probe, an X
-# server, a session bus, and Thunar, which the start-up is weighed against.
-bench_packages=(libbenchmark-dev libx11-dev xvfb dbus thunar)
+# The benchmarks: Xlib for the start-up probe, an X server, a session bus, and
+# Thunar, which the start-up is weighed against;
+# locales for the listing in Japanese, e2fsprogs for the ext4 image the rename
+# is timed on, bindfs over FUSE 3 for the link-then-unlink way.
+bench_packages=(libx11-dev xvfb dbus thunar locales e2fsprogs fuse3 bindfs)
 
 missing_from() {
     local p
@@ -64,6 +66,9 @@ case "${1:-build}" in
         install_packages "${build_packages[@]}" "${test_packages[@]}"
         make_locales "${test_locales[@]}"
         ;;
-    bench) install_packages "${build_packages[@]}" "${bench_packages[@]}" ;;
+    bench)
+        install_packages "${build_packages[@]}" "${bench_packages[@]}"
+        make_locales ja_JP.UTF-8 en_US.UTF-8
+        ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac

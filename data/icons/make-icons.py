@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Render the mimoza-filename icon: a cluster of shaded red and teal balls.
 
-Writes mimoza-filename-{48,32,16}.xpm (kept in git as the reviewable source,
-compiled into the program through icons.qrc) and matching 4-bit indexed PNGs
-for the freedesktop hicolor theme.  Every size uses the same fixed palette of
+Writes mimoza-filename-{48,32,16}.xpm (kept in git as the reviewable source)
+and matching 4-bit indexed PNGs, for the freedesktop hicolor theme and
+compiled into the program through icons.qrc as its window icons.  Every size uses the same fixed palette of
 13 opaque colours plus transparency, so each image fits in 4 bits per pixel.
 
 The 64, 128 and 256 pixel PNGs that software centres ask for are the 48 pixel

@@ -296,22 +296,25 @@ void sortEntries(std::vector<FolderEntry> &entries)
     // its sort keys: fold the case first there.
     const bool plain = collator.locale().language() == QLocale::C;
     // Sort keys make each comparison a plain byte compare, which matters for
-    // folders of tens of thousands of files.
-    std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
+    // folders of tens of thousands of files. The sort moves indices only: a
+    // sort key has no cheap move, and copying one costs two atomic counts.
+    std::vector<QCollatorSortKey> keys;
     keys.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        keys.emplace_back(
-            collator.sortKey(plain ? entries[i].display.toCaseFolded() : entries[i].display), i);
-    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
-        const int order = a.first.compare(b.first);
-        if (order != 0)
-            return order < 0;
-        return entries[a.second].name < entries[b.second].name;
+    for (const FolderEntry &entry : entries)
+        keys.push_back(collator.sortKey(plain ? entry.display.toCaseFolded() : entry.display));
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        if (c != 0)
+            return c < 0;
+        return entries[a].name < entries[b].name;
     });
     std::vector<FolderEntry> sorted;
     sorted.reserve(entries.size());
-    for (const auto &key : keys)
-        sorted.push_back(std::move(entries[key.second]));
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(entries[i]));
     entries = std::move(sorted);
 }
 
