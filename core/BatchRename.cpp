@@ -5,9 +5,14 @@
 
 namespace core {
 
-QByteArray BuildNewName(const RenameSettings &settings, const QByteArray &name)
+QByteArray prefixBytes(const RenameSettings &settings)
 {
-    return platform::nativeName(settings.prefix()) + name;
+    return platform::nativeName(settings.prefix());
+}
+
+QByteArray BuildNewName(const QByteArray &prefix, const QByteArray &name)
+{
+    return prefix + name;
 }
 
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
@@ -32,7 +37,7 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
     for (int i = 0; i < count; ++i)
         table[std::size_t(i)] = entryAt(i);
 
-    const QByteArray prefix = platform::nativeName(settings.prefix());
+    const QByteArray prefix = prefixBytes(settings);
     // A "/" would move the files into another folder, and a NUL would cut the
     // name short: neither can stand in a file name.
     const bool prefixAllowed = !prefix.contains('/') && !prefix.contains('\0');
@@ -44,7 +49,7 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
         }
         platform::FsResult result;
         if (prefixAllowed)
-            result = rename(folder, name, BuildNewName(settings, name));
+            result = rename(folder, name, BuildNewName(prefix, name));
         if (!prefixAllowed || !result.ok()) {
             outcome.kind = BatchOutcome::Failed;
             outcome.failedName = name;

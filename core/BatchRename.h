@@ -18,8 +18,13 @@ constexpr int NameTableSize = 201;
 // The names a run is about to rename, all copied before the first rename.
 using NameTable = std::array<QByteArray, NameTableSize>;
 
-// prefix + name: the file's new name in its folder.
-QByteArray BuildNewName(const RenameSettings &settings, const QByteArray &name);
+// The prefix as the bytes of a file name: the name text, the letter and the
+// digit, joined.
+QByteArray prefixBytes(const RenameSettings &settings);
+
+// prefix + name: the file's new name in its folder (prefix from prefixBytes,
+// made once for a whole run).
+QByteArray BuildNewName(const QByteArray &prefix, const QByteArray &name);
 
 struct BatchOutcome {
     enum Kind {

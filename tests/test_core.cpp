@@ -444,7 +444,7 @@ private Q_SLOTS:
     void newNameIsPrefixAndName()
     {
         const RenameSettings s{QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("0")};
-        QCOMPARE(core::BuildNewName(s, "a.txt"), QByteArray("xA0a.txt"));
+        QCOMPARE(core::BuildNewName(core::prefixBytes(s), "a.txt"), QByteArray("xA0a.txt"));
     }
 };
 

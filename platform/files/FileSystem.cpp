@@ -42,8 +42,8 @@ FolderHandle::~FolderHandle()
 }
 
 FolderHandle::FolderHandle(FolderHandle &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error), m_device(other.m_device),
-      m_inode(other.m_inode)
+    : m_fd(std::exchange(other.m_fd, -1)), m_lacksNoReplace(other.m_lacksNoReplace),
+      m_error(other.m_error), m_device(other.m_device), m_inode(other.m_inode)
 {
 }
 
@@ -53,6 +53,7 @@ FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_lacksNoReplace = other.m_lacksNoReplace;
         m_error = other.m_error;
         m_device = other.m_device;
         m_inode = other.m_inode;
@@ -190,6 +191,8 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
 FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
                          const QByteArray &newName)
 {
+    if (folder.lacksNoReplace())
+        return renameByLink(folder, oldName, newName);
     const int fd = folder.fd();
     if (calls.renameat2(fd, oldName.constData(), fd, newName.constData(), RENAME_NOREPLACE) == 0)
         return {};
@@ -200,6 +203,8 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
         return failure(folder, oldName, error);
     FsResult result = renameByLink(folder, oldName, newName);
+    if (result.ok())
+        folder.noteLacksNoReplace();
     if (result.failure == FsFailure::NoSafeRename && error == EINVAL &&
         !result.fileSystem.startsWith(QLatin1String("fuse")))
         return FsResult::fromErrno(EINVAL);

@@ -40,8 +40,16 @@ public:
     // Whether path leads to this very folder now (same device and inode).
     bool isAt(const QByteArray &path) const;
 
+    // Whether renames here were found to need the two-step way: the file
+    // system lacks the one-call no-replace rename, so asking for it again for
+    // every file would cost one more round trip to a FUSE server each time.
+    // A fact learnt about the open folder, hence kept on a const handle.
+    bool lacksNoReplace() const { return m_lacksNoReplace; }
+    void noteLacksNoReplace() const { m_lacksNoReplace = true; }
+
 private:
     int m_fd = -1;
+    mutable bool m_lacksNoReplace = false;
     int m_error = 0;
     dev_t m_device = 0;
     ino_t m_inode = 0;
