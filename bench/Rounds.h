@@ -57,26 +57,35 @@ inline int fromEnvironment(const char *name, int fallback)
     return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
 }
 
+// Warm-up rounds, then the measured ones: each round visits every one of
+// `count` subjects once, in a new random order, and says whether it counts.
+inline void interleave(std::size_t count, int warmup, int rounds,
+                       const std::function<void(std::size_t subject, bool measured)> &visit)
+{
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    for (int round = 0; round < warmup + rounds; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (const std::size_t i : order)
+            visit(i, round >= warmup);
+    }
+}
+
 // Runs warm-up rounds (not kept), then the measured ones. In a round each
 // subject runs `repeats` times back to back and keeps the median of those.
 inline void runRounds(std::vector<Subject> &subjects, int rounds, int repeats, int warmup = 1)
 {
     rounds = fromEnvironment("BENCH_ROUNDS", rounds);
     repeats = fromEnvironment("BENCH_REPEATS", repeats);
-    std::mt19937 random(std::random_device{}());
-    std::vector<std::size_t> order(subjects.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    for (int round = 0; round < warmup + rounds; ++round) {
-        std::shuffle(order.begin(), order.end(), random);
-        for (const std::size_t i : order) {
-            std::vector<double> times;
-            for (int r = 0; r < repeats; ++r)
-                times.push_back(subjects[i].run());
-            if (round >= warmup)
-                subjects[i].seconds.push_back(median(times));
-        }
-    }
+    interleave(subjects.size(), warmup, rounds, [&](std::size_t i, bool measured) {
+        std::vector<double> times;
+        for (int r = 0; r < repeats; ++r)
+            times.push_back(subjects[i].run());
+        if (measured)
+            subjects[i].seconds.push_back(median(times));
+    });
 }
 
 inline std::string formatTime(double seconds)

@@ -7,6 +7,7 @@
 // floor is a bare linkat + unlinkat loop. Every mount is undone however the
 // run ends. The files get their old names back outside the timed part.
 
+#include "Exec.h"
 #include "Rounds.h"
 
 #include "core/BatchRename.h"
@@ -56,19 +57,14 @@ void onSignal(int signal)
 }
 
 // Runs a command (no shell) with its output kept out of the report.
-bool runCommand(std::vector<std::string> argv)
+bool runCommand(const std::vector<std::string> &argv)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        std::vector<char *> args;
-        for (std::string &arg : argv)
-            args.push_back(arg.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+        bench::execArgv(argv);
     }
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&

@@ -11,6 +11,9 @@
 // Each round starts every subject once, in a new random order; a comparison
 // is the median of its per-round ratios, with their spread (min to max).
 
+#include "Exec.h"
+#include "Rounds.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -26,7 +29,6 @@
 #include <fstream>
 #include <optional>
 #include <poll.h>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,12 +78,7 @@ std::pair<pid_t, std::string> startHelper(std::vector<std::string> argv, const s
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        std::vector<char *> args;
-        for (std::string &arg : argv)
-            args.push_back(arg.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+        bench::execArgv(argv);
     }
     ::close(fds[1]);
     g_helpers.push_back(pid);
@@ -205,12 +202,7 @@ public:
             ::dup2(null, 0);
             ::dup2(log, 1);
             ::dup2(log, 2);
-            std::vector<char *> args;
-            for (const std::string &arg : argv)
-                args.push_back(const_cast<char *>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
+            bench::execArgv(argv);
         }
         ::setpgid(pid, pid);
 
@@ -417,22 +409,15 @@ int main(int argc, char **argv)
                 "each in a new random order\n",
                 display.c_str(), address.empty() ? "none" : "private", warmup, runs);
     std::fflush(stdout);
-    std::mt19937 random(std::random_device{}());
-    std::vector<std::size_t> order(subjects.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    for (int round = 0; round < warmup + runs; ++round) {
-        std::shuffle(order.begin(), order.end(), random);
-        for (const std::size_t k : order) {
-            Subject &subject = subjects[k];
-            const RunResult result = probe.run(subject.argv, subject.folder);
-            if (round >= warmup) {
-                subject.ms.push_back(result.ms);
-                subject.hwmMiB.push_back(result.hwmMiB);
-                subject.cpuMs.push_back(result.cpuMs);
-            }
+    bench::interleave(subjects.size(), warmup, runs, [&](std::size_t k, bool measured) {
+        Subject &subject = subjects[k];
+        const RunResult result = probe.run(subject.argv, subject.folder);
+        if (measured) {
+            subject.ms.push_back(result.ms);
+            subject.hwmMiB.push_back(result.hwmMiB);
+            subject.cpuMs.push_back(result.cpuMs);
         }
-    }
+    });
     XCloseDisplay(x);
     cleanUp();
 

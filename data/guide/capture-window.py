@@ -15,15 +15,18 @@ ImageMagick (import, convert).
 """
 
 import argparse
-import ctypes
 import os
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+# The X session helpers are shared with the end-to-end test; the source tree
+# stays as it is (no bytecode cache written into it at build time).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xsession import Failure, Session, exit_on_signals, poll, read_ppm  # noqa: E402
 
 CLIENT_W, CLIENT_H = 677, 421
 # Places in client pixels, from the window's layout table.
@@ -35,83 +38,6 @@ OPTION14 = (537 + 12, 128 + 117)  # Frame2 + the button's place in it
 BACKGROUND = (0xFF, 0xFF, 0xE0)
 
 PHOTOS = ["IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg", "旅行メモ.txt"]
-
-
-class Failure(Exception):
-    pass
-
-
-def _die_with_parent():
-    # A build that is interrupted must not leave an X server behind.
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def poll(what, probe, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        ok, seen = probe()
-        if ok:
-            return seen
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f}s waiting for {what}; last seen: {seen}")
-        time.sleep(0.1)
-
-
-class Session:
-    def __init__(self, root):
-        self.root = root
-        self.procs = []
-        self.env = None
-        self.dirs = [root]
-
-    def start(self, name, argv, **kw):
-        log = open(os.path.join(self.root, f"{name}.log"), "wb")
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                preexec_fn=_die_with_parent, **kw)
-        self.procs.append(proc)
-        return proc
-
-    def log_of(self, name):
-        try:
-            with open(os.path.join(self.root, f"{name}.log"), "rb") as f:
-                return f.read().decode("utf-8", "replace").strip() or "(empty)"
-        except OSError:
-            return "(none)"
-
-    def run(self, argv, check=True, timeout=15):
-        try:
-            result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{' '.join(argv)} did not finish in {timeout}s")
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} exited {result.returncode}: "
-                          f"{result.stderr.decode('utf-8', 'replace').strip()}")
-        return result.stdout.decode("utf-8", "replace")
-
-    def stop_all(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=3)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-
-
-def read_ppm(data):
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise Failure(f"unexpected picture format {fields}")
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
 class Picture:
@@ -153,24 +79,12 @@ def capture(args, session, root):
         with open(os.path.join(photos, name), "wb"):
             pass
 
-    read_fd, write_fd = os.pipe()
-    xvfb = session.start("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                                  "-dpi", "96", "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,))
-    os.close(write_fd)
-    number = b""
-    deadline = time.monotonic() + 15
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_fd, 16) if ready else b""
-        if not chunk:
-            raise Failure(f"Xvfb gave no display number: {session.log_of('Xvfb')}")
-        number += chunk
-    os.close(read_fd)
+    xvfb, display = session.start_xvfb(("-dpi", "96"))
 
     # Only what a desktop session gives, with nothing of the person building:
     # no desktop settings, no session bus, no scaling.
     session.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
-                   "DISPLAY": ":" + number.decode().strip(), "XDG_RUNTIME_DIR": runtime,
+                   "DISPLAY": display, "XDG_RUNTIME_DIR": runtime,
                    "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                    "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
                    "XDG_CACHE_HOME": os.path.join(home, ".cache"),
@@ -247,11 +161,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=20.0, help="per step, in seconds")
     args = parser.parse_args()
 
-    def interrupted(number, _frame):
-        sys.exit(128 + number)  # the finally below still cleans up
-
-    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(sig, interrupted)
+    exit_on_signals()  # the finally below still cleans up
 
     for tool in ("Xvfb", "xdotool", "xwininfo", "import"):
         if not shutil.which(tool):
@@ -268,9 +178,7 @@ def main():
         print(f"program log: {session.log_of('program')}", file=sys.stderr)
         return 1
     finally:
-        session.stop_all()
-        for folder in session.dirs:
-            shutil.rmtree(folder, ignore_errors=True)
+        session.end()
 
 
 if __name__ == "__main__":

@@ -11,16 +11,18 @@ xwininfo and ImageMagick.
 """
 
 import argparse
-import ctypes
 import os
-import select
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
+
+# The X session helpers are shared with the usage guide's picture; the source
+# tree stays as it is (no bytecode cache written into it).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xsession import Failure, Session, exit_on_signals, poll, read_ppm  # noqa: E402
 
 TITLE = "ミモザ File Name\u3000   Ver 5.1" + " " * 30 + "By Kelmori    Orvenna"
 CLIENT_X, CLIENT_Y, CLIENT_W, CLIENT_H = 68, 111, 677, 421
@@ -43,82 +45,12 @@ FILES = {"a.txt": b"first file\n", "b.txt": b"second file\n", "c d.txt": b"third
 PREFIX = "abC2"
 
 
-class Failure(Exception):
-    pass
-
-
 def step(text):
     print(f"\n== {text}", flush=True)
 
 
 def note(text):
     print(f"   {text}", flush=True)
-
-
-def poll(what, probe, timeout=10.0, interval=0.1):
-    """Calls probe() until it returns (True, seen); fails with the last seen."""
-    deadline = time.monotonic() + timeout
-    seen = None
-    while True:
-        ok, seen = probe()
-        if ok:
-            return seen
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f}s waiting for {what}; last seen: {seen}")
-        time.sleep(interval)
-
-
-def _die_with_parent():
-    # A test runner that kills this script must not leave an X server behind.
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-class Session:
-    def __init__(self, root):
-        self.root = root
-        self.procs = []
-        self.env = None
-        self.dirs = [root]
-
-    def start(self, name, argv, **kw):
-        kw.setdefault("env", self.env)
-        kw.setdefault("stdin", subprocess.DEVNULL)
-        if "stdout" not in kw:
-            log = open(os.path.join(self.root, f"{name}.log"), "wb")
-            kw["stdout"] = log
-            kw["stderr"] = subprocess.STDOUT
-        proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kw)
-        proc.name = name
-        self.procs.append(proc)
-        return proc
-
-    def log_of(self, name):
-        try:
-            with open(os.path.join(self.root, f"{name}.log"), "rb") as f:
-                return f.read().decode("utf-8", "replace").strip() or "(empty)"
-        except OSError:
-            return "(none)"
-
-    def stop_all(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=3)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-
-    def run(self, argv, check=True, timeout=15):
-        try:
-            result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{' '.join(argv)} did not finish in {timeout}s")
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} exited {result.returncode}: "
-                          f"{result.stderr.decode('utf-8', 'replace').strip()}")
-        return result.stdout.decode("utf-8", "replace")
 
 
 class Shot:
@@ -128,18 +60,7 @@ class Shot:
         session.run(["import", "-window", "root", path])
         ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
                              check=True, timeout=15).stdout
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while ppm[pos:pos + 1].isspace():
-                pos += 1
-            start = pos
-            while not ppm[pos:pos + 1].isspace():
-                pos += 1
-            fields.append(ppm[start:pos])
-        if fields[0] != b"P6" or fields[3] != b"255":
-            raise Failure(f"unexpected screenshot format {fields}")
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.data = ppm[pos + 1:]
+        self.width, self.height, self.data = read_ppm(ppm, "screenshot")
 
     def px(self, x, y):
         i = (y * self.width + x) * 3
@@ -299,12 +220,8 @@ def main():
     parser.add_argument("--artifacts", required=True, help="where the screenshot is kept")
     args = parser.parse_args()
 
-    def interrupted(number, _frame):
-        print(f"\nINTERRUPTED by signal {number}: cleaning up", flush=True)
-        sys.exit(128 + number)  # the finally below still runs
-
-    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(sig, interrupted)
+    # The finally below still runs.
+    exit_on_signals(lambda number: print(f"\nINTERRUPTED by signal {number}: cleaning up", flush=True))
 
     root = tempfile.mkdtemp(prefix="mimoza-e2e-")
     session = Session(root)
@@ -353,25 +270,13 @@ def main():
         runtime = os.path.join(root, "runtime")
         os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
-        read_fd, write_fd = os.pipe()
-        session.start("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,), env=os.environ)
-        os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(read_fd, 16) if ready else b""
-            if not chunk:
-                raise Failure(f"Xvfb gave no display number: {session.log_of('Xvfb')}")
-            number += chunk
-        os.close(read_fd)
+        _, display = session.start_xvfb(env=os.environ)
         display_up = True
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER",
                             "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")}
-        env.update(DISPLAY=":" + number.decode().strip(), HOME=home, XDG_RUNTIME_DIR=runtime,
+        env.update(DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime,
                    LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb",
                    # No session bus: nothing may start one behind the test's back.
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(root, "no-bus"))
@@ -680,9 +585,7 @@ def main():
                 print(f"--- {proc.name} output:\n{session.log_of(proc.name)}", flush=True)
         return 1
     finally:
-        session.stop_all()
-        for path in session.dirs:
-            shutil.rmtree(path, ignore_errors=True)
+        session.end()
 
 
 if __name__ == "__main__":
