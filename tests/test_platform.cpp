@@ -36,6 +36,7 @@ int forcedRename = 0;
 int forcedLink = 0;
 int forcedUnlink = 0;
 int readsBeforeError = -1;
+int readdirCalls = 0;
 QByteArray afterLinkAction;
 QByteArray swapRoot; // for "swap parent": the folder holding p/ and q/
 
@@ -64,6 +65,7 @@ int fakeUnlinkat(int fd, const char *name, int flags)
 }
 dirent *fakeReaddir(DIR *dir)
 {
+    ++readdirCalls;
     if (readsBeforeError == 0) {
         errno = EIO;
         return nullptr;
@@ -111,6 +113,7 @@ private Q_SLOTS:
     {
         forcedRename = forcedLink = forcedUnlink = 0;
         readsBeforeError = -1;
+        readdirCalls = 0;
         afterLinkAction.clear();
         platform::systemCalls() = {fakeRenameat2, fakeLinkat, fakeUnlinkat, fakeReaddir,
                                    actAfterLink};
@@ -320,6 +323,60 @@ private Q_SLOTS:
         QCOMPARE(list.setPath(dir.path()), EIO);
         QCOMPARE(list.count(), qint16(0));
         QVERIFY(!list.folder().isOpen());
+    }
+
+    // The listing of both kinds reads the folder once and gives each kind as
+    // its own listing does, links followed and dot-entries hidden; a reading
+    // cut short gives neither kind. The file list takes it as setPath would.
+    void contentsListBothKindsInOnePass_data()
+    {
+        QTest::addColumn<int>("reads");
+        QTest::newRow("read whole") << -1;
+        QTest::newRow("first read fails") << 0;
+        QTest::newRow("fails after some entries") << 4;
+    }
+    void contentsListBothKindsInOnePass()
+    {
+        QFETCH(int, reads);
+        TempFolder dir;
+        for (const char *name : {"b.txt", "A.txt", ".hidden"})
+            dir.make(name);
+        for (const char *name : {"Sub", "a-folder", ".dotfolder"})
+            QVERIFY(::mkdir(dir.file(name).constData(), 0755) == 0);
+        QVERIFY(::symlink("b.txt", dir.file("link-to-file").constData()) == 0);
+        QVERIFY(::symlink("Sub", dir.file("link-to-folder").constData()) == 0);
+        QVERIFY(::symlink("nowhere", dir.file("dangling").constData()) == 0);
+        QVERIFY(::mkfifo(dir.file("pipe").constData(), 0644) == 0);
+
+        readdirCalls = 0;
+        const auto files = platform::listFolder(dir.path(), platform::EntryKind::Files);
+        const int onePass = readdirCalls;
+        const auto folders = platform::listFolder(dir.path(), platform::EntryKind::Folders);
+        readdirCalls = 0;
+        readsBeforeError = reads;
+        platform::FolderContents contents = platform::listFolderContents(dir.path());
+        if (reads < 0) {
+            QCOMPARE(readdirCalls, onePass);
+            QCOMPARE(contents.error, 0);
+            QCOMPARE(names(contents.files), (QList<QByteArray>{"A.txt", "b.txt", "link-to-file"}));
+            QCOMPARE(names(contents.files), names(files.entries));
+            QCOMPARE(names(contents.folders),
+                     (QList<QByteArray>{"a-folder", "link-to-folder", "Sub"}));
+            QCOMPARE(names(contents.folders), names(folders.entries));
+            QVERIFY(contents.folder.isAt(dir.path()));
+        } else {
+            QCOMPARE(contents.error, EIO);
+            QVERIFY(contents.files.empty());
+            QVERIFY(contents.folders.empty());
+            QVERIFY(!contents.folder.isOpen());
+        }
+
+        platform::FileList list;
+        QCOMPARE(list.setListing(dir.path() + "/", contents.take(platform::EntryKind::Files)),
+                 reads < 0 ? 0 : EIO);
+        QCOMPARE(list.path(), dir.path());
+        QCOMPARE(list.count(), qint16(reads < 0 ? 3 : 0));
+        QCOMPARE(list.folder().isAt(dir.path()), reads < 0);
     }
 
     // The file list keeps the folder it read open, and lets it go when it

@@ -281,8 +281,11 @@ void Form1::showStartingLists()
     if (folder.isEmpty() || platform::folderOpenErrorInTime(folder) != 0)
         folder = "/";
     m_drive1->showInitial(folder);
-    m_dir1->showInitial(folder, m_drive1->drive());
-    m_file1->setPath(m_dir1->path());
+    // One reading of the folder gives both lists: with tens of thousands of
+    // files a second one would delay the window.
+    platform::FolderContents contents = platform::listFolderContentsInTime(folder);
+    m_dir1->showInitial(folder, m_drive1->drive(), contents.folders);
+    m_file1->setListing(m_dir1->path(), contents.take(platform::EntryKind::Files));
 }
 
 void Form1::wireEvents()

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
@@ -240,61 +241,91 @@ struct DirCloser {
     void operator()(DIR *dir) const { ::closedir(dir); }
 };
 
-bool isWanted(int dirFd, const dirent *entry, EntryKind kind)
+// The kind of an entry, a link counting as what it leads to; nothing for
+// anything else (devices, sockets, dangling links).
+std::optional<EntryKind> kindOf(int dirFd, const dirent *entry)
 {
     unsigned char type = entry->d_type;
     if (type == DT_LNK || type == DT_UNKNOWN) {
         // Follow links: a link to a file is listed with the files.
         struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, 0) != 0)
-            return false;
+            return std::nullopt;
         type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
     }
-    return type == (kind == EntryKind::Files ? DT_REG : DT_DIR);
+    if (type == DT_REG)
+        return EntryKind::Files;
+    if (type == DT_DIR)
+        return EntryKind::Folders;
+    return std::nullopt;
 }
 
-} // namespace
-
-FolderListing listFolder(const QByteArray &folder, EntryKind kind)
+// Reads folder once and lists the kinds wanted: one kind, or both when only
+// is empty. The kind not wanted stays empty.
+FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> only)
 {
-    FolderListing listing;
+    FolderContents contents;
     FolderHandle handle(folder);
     if (!handle.isOpen()) {
-        listing.error = handle.error();
-        return listing;
+        contents.error = handle.error();
+        return contents;
     }
     // Read through a copy of the handle: closedir closes the descriptor it has.
     const int readFd = ::fcntl(handle.fd(), F_DUPFD_CLOEXEC, 0);
     std::unique_ptr<DIR, DirCloser> dir(readFd < 0 ? nullptr : ::fdopendir(readFd));
     if (!dir) {
-        listing.error = errno;
+        contents.error = errno;
         if (readFd >= 0)
             ::close(readFd);
-        return listing;
+        return contents;
     }
     const int fd = handle.fd();
     errno = 0;
     while (const dirent *entry = calls.readdir(dir.get())) {
-        if (entry->d_name[0] != '.' && isWanted(fd, entry, kind)) {
+        const std::optional<EntryKind> kind =
+            entry->d_name[0] == '.' ? std::nullopt : kindOf(fd, entry);
+        if (kind && (!only || kind == only)) {
             QByteArray name(entry->d_name);
             QString display = displayName(name);
-            listing.entries.push_back({std::move(name), std::move(display)});
+            (*kind == EntryKind::Files ? contents.files : contents.folders)
+                .push_back({std::move(name), std::move(display)});
         }
         errno = 0;
     }
     // A listing cut short would offer part of the folder as the whole of it.
     if (errno != 0) {
-        listing.error = errno;
-        listing.entries.clear();
-        return listing;
+        contents.error = errno;
+        contents.files.clear();
+        contents.folders.clear();
+        return contents;
     }
-    sortEntries(listing.entries);
-    listing.folder = std::move(handle);
-    return listing;
+    sortEntries(contents.files);
+    sortEntries(contents.folders);
+    contents.folder = std::move(handle);
+    return contents;
+}
+
+} // namespace
+
+FolderListing FolderContents::take(EntryKind kind)
+{
+    return {std::move(kind == EntryKind::Files ? files : folders), error, std::move(folder)};
+}
+
+FolderListing listFolder(const QByteArray &folder, EntryKind kind)
+{
+    return readFolder(folder, kind).take(kind);
+}
+
+FolderContents listFolderContents(const QByteArray &folder)
+{
+    return readFolder(folder, std::nullopt);
 }
 
 void sortEntries(std::vector<FolderEntry> &entries)
 {
+    if (entries.size() < 2)
+        return; // nothing to order, and a collator is not free to make
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Qt's "C" collation compares code points and ignores the case setting in

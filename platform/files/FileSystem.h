@@ -130,6 +130,22 @@ struct FolderListing {
 // entries at all and the error.
 FolderListing listFolder(const QByteArray &folder, EntryKind kind);
 
+// Both kinds of a folder, as listFolder gives each.
+struct FolderContents {
+    std::vector<FolderEntry> files;
+    std::vector<FolderEntry> folders;
+    int error = 0;
+    // The folder that was read, open while the listing succeeded.
+    FolderHandle folder;
+
+    // The listing of one kind; the folder handle goes with it.
+    FolderListing take(EntryKind kind);
+};
+
+// listFolder of both kinds at once, from one reading of the folder: the start
+// needs both, and a second reading of a large folder costs as much again.
+FolderContents listFolderContents(const QByteArray &folder);
+
 // Locale-aware, case-insensitive order of the shown names; equal names keep
 // the order of their bytes, so the result does not depend on readdir's order.
 void sortEntries(std::vector<FolderEntry> &entries);

@@ -5,14 +5,28 @@
 
 namespace platform {
 
-FolderListing listFolderInTime(const QByteArray &folder, EntryKind kind)
+namespace {
+
+// A listing by list, or none with ETIMEDOUT when it has not answered.
+template <class F> auto listInTime(F list)
 {
-    if (auto listing =
-            callWithin(DriveAnswerLimit, [folder, kind] { return listFolder(folder, kind); }))
+    if (auto listing = callWithin(DriveAnswerLimit, std::move(list)))
         return std::move(*listing);
-    FolderListing none;
+    decltype(list()) none;
     none.error = ETIMEDOUT;
     return none;
+}
+
+} // namespace
+
+FolderListing listFolderInTime(const QByteArray &folder, EntryKind kind)
+{
+    return listInTime([folder, kind] { return listFolder(folder, kind); });
+}
+
+FolderContents listFolderContentsInTime(const QByteArray &folder)
+{
+    return listInTime([folder] { return listFolderContents(folder); });
 }
 
 int folderOpenErrorInTime(const QByteArray &folder)

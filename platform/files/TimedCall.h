@@ -66,6 +66,8 @@ std::optional<std::invoke_result_t<F &>> callWithin(std::chrono::milliseconds li
 
 // listFolder; a folder that has not answered gives no entries.
 FolderListing listFolderInTime(const QByteArray &folder, EntryKind kind);
+// listFolderContents; a folder that has not answered gives no entries.
+FolderContents listFolderContentsInTime(const QByteArray &folder);
 // folderOpenError.
 int folderOpenErrorInTime(const QByteArray &folder);
 // currentFolder; empty when it has not answered.

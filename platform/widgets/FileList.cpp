@@ -45,8 +45,13 @@ FileList::~FileList() = default;
 
 int FileList::setPath(const QByteArray &folder)
 {
+    const QByteArray path = normalizedPath(folder);
+    return setListing(path, listFolderInTime(path, EntryKind::Files));
+}
+
+int FileList::setListing(const QByteArray &folder, FolderListing &&listing)
+{
     m_path = normalizedPath(folder);
-    FolderListing listing = listFolderInTime(m_path, EntryKind::Files);
     if (listing.entries.size() > std::size_t(MaxEntries))
         listing.entries.resize(MaxEntries);
     m_model->reset(std::move(listing.entries));

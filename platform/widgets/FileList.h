@@ -24,6 +24,9 @@ public:
     // time); the list is then empty, folder() is closed, and path() is folder
     // all the same.
     int setPath(const QByteArray &folder);
+    // As setPath, with the files of folder already listed (and the folder
+    // open in listing.folder); returns listing.error.
+    int setListing(const QByteArray &folder, FolderListing &&listing);
 
     // Absolute, with no trailing "/" except for the root.
     QByteArray path() const { return m_path; }

@@ -34,11 +34,11 @@ FolderList::FolderList(QWidget *parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemActivated, this, &FolderList::activate);
 }
 
-void FolderList::showInitial(const QByteArray &folder, const QString &drive)
+void FolderList::showInitial(const QByteArray &folder, const QString &drive,
+                             const std::vector<FolderEntry> &subfolders)
 {
     m_drive = drive;
-    const FolderListing listing = listFolderInTime(folder, EntryKind::Folders);
-    rebuild(folder, listing.entries);
+    rebuild(folder, subfolders);
     remember(folder);
 }
 

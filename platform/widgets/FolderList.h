@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <vector>
 
 namespace platform {
 
@@ -17,8 +18,10 @@ class FolderList : public QTreeWidget {
 public:
     explicit FolderList(QWidget *parent = nullptr);
 
-    // Shows folder, which lies on drive, raising nothing.
-    void showInitial(const QByteArray &folder, const QString &drive);
+    // Shows folder, which lies on drive, with its sub-folders (listed by the
+    // caller), raising nothing.
+    void showInitial(const QByteArray &folder, const QString &drive,
+                     const std::vector<FolderEntry> &subfolders);
 
     QByteArray path() const { return m_path; }
 
