@@ -275,11 +275,13 @@ private Q_SLOTS:
     // in the home folder, and when that cannot be opened either, in "/".
     void startFallsBack_data()
     {
-        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("home"); // in the tree, or as given when it starts with "."
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("home folder") << QByteArray("ready") << QByteArray("ready");
         QTest::newRow("home folder gone too") << QByteArray("nowhere") << QByteArray("/");
         QTest::newRow("no home folder") << QByteArray() << QByteArray("/");
+        // The lists would each make their own sense of a relative path.
+        QTest::newRow("relative home folder") << QByteArray(".") << QByteArray("/");
     }
     void startFallsBack()
     {
@@ -293,7 +295,7 @@ private Q_SLOTS:
         if (home.isNull())
             qunsetenv("HOME");
         else
-            qputenv("HOME", m_root->file(home));
+            qputenv("HOME", home.startsWith('.') ? home : m_root->file(home));
         // The working folder is removed under the program's feet.
         QVERIFY(::chdir(m_root->file("start/deep").constData()) == 0);
         removeDrive("start/deep");

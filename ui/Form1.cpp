@@ -278,7 +278,8 @@ void Form1::showStartingLists()
     QByteArray folder = platform::currentFolderInTime();
     if (folder.isEmpty() || platform::folderOpenErrorInTime(folder) != 0)
         folder = qgetenv("HOME");
-    if (folder.isEmpty() || platform::folderOpenErrorInTime(folder) != 0)
+    // A relative HOME would name another folder for each list that reads it.
+    if (!folder.startsWith('/') || platform::folderOpenErrorInTime(folder) != 0)
         folder = "/";
     m_drive1->showInitial(folder);
     // One reading of the folder gives both lists: with tens of thousands of
