@@ -38,13 +38,15 @@ constexpr int FileCount = 32767;
 
 QByteArray g_folder;
 
-// The listing is all work of this thread on names the page cache holds: its
+// The listing is all work of this process on names the page cache holds: its
 // CPU time is its cost, which other load on a shared machine barely moves
-// (wall time would add whatever else ran meanwhile).
+// (wall time would add whatever else ran meanwhile). The whole process's, not
+// this thread's: the file list reads on a thread of its own, so that a drive
+// that does not answer cannot hold the window.
 double cpuNow()
 {
     timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 QByteArray g_emptyFolder;
@@ -187,7 +189,7 @@ int main(int argc, char **argv)
 
     const QString language = QLocale().name();
     const std::string in = " (" + std::string(locale ? locale : "?") + ")";
-    std::printf("Listing %d files in %s (CPU time of the listing thread); process locale %s, "
+    std::printf("Listing %d files in %s (CPU time of the process); process locale %s, "
                 "Qt locale %s\n",
                 FileCount, g_folder.constData(), locale ? locale : "?", qPrintable(language));
     std::fflush(stdout);
