@@ -256,7 +256,8 @@ void Form1::buildControls()
         }
         byName[name] = widget;
     }
-    // Labels lie beneath the other controls, as on the design's platform:
+    // Labels lie beneath the other controls, as on classic desktops, where a
+    // label is painted on its window and controls stand above it:
     // Text1 stands above Label7 where they overlap.
     for (const ControlSpec &row : Form1Controls)
         if (row.kind == Kind::Label)

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// An option button as the design's platform has it: a click anywhere in its
+// An option button as classic desktops have it: a click anywhere in its
 // rectangle chooses it, and the arrow keys move the choice through the
 // buttons of its frame in their tab order, round and round, each move a
 // click; they never leave the frame.
