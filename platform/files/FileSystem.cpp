@@ -6,13 +6,15 @@
 #include <QCollatorSortKey>
 #include <QFile>
 
+#include <libmount.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/sysmacros.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -96,6 +98,14 @@ bool namesFile(int fd, const QByteArray &name, const struct stat &st)
     return ::fstatat(fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st);
 }
 
+// Whether the folder lies on a FUSE file system (fuse, fuseblk, any subtype).
+bool isFuse(const FolderHandle &folder)
+{
+    constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
+    struct statfs fs {};
+    return ::fstatfs(folder.fd(), &fs) == 0 && fs.f_type == FuseMagic;
+}
+
 // Whether newName is the second name just made for the file described by
 // linked. Some FUSE file systems (sshfs) number each name on its own, so that
 // two names of one file show two numbers; there the new name is recognised by
@@ -111,8 +121,7 @@ bool isTheLink(const FolderHandle &folder, const QByteArray &newName, const stru
     return now.st_dev == linked.st_dev && now.st_size == linked.st_size &&
            now.st_mtim.tv_sec == linked.st_mtim.tv_sec &&
            now.st_mtim.tv_nsec == linked.st_mtim.tv_nsec && now.st_mode == linked.st_mode &&
-           now.st_uid == linked.st_uid && now.st_gid == linked.st_gid &&
-           fileSystemName(folder).startsWith(QLatin1String("fuse"));
+           now.st_uid == linked.st_uid && now.st_gid == linked.st_gid && isFuse(folder);
 }
 
 // A failure as the system gave it, told more exactly where a look can: a
@@ -214,25 +223,23 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
 
 QString fileSystemName(const FolderHandle &folder)
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!folder.isOpen() || !table.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!folder.isOpen())
         return {};
-    const QByteArray device = QByteArray::number(major(folder.device())) + ':' +
-                              QByteArray::number(minor(folder.device()));
-    // id parent major:minor root mount-point options [optional...] - type source ...
-    // Read whole: a file of /proc has no size, so atEnd() cannot be trusted.
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf(QByteArray("-"));
-        if (fields.size() < 3 || fields[2] != device || dash < 0 || dash + 2 >= fields.size())
-            continue;
-        const QByteArray type = fields[dash + 1];
-        if (type == "fuse" || type == "fuseblk")
-            return QString::fromUtf8(type + ", " + fields[dash + 2]);
-        return QString::fromUtf8(type);
-    }
-    return {};
+    // The kernel's mount table, through libmount as for the drives; the last
+    // file system mounted on the folder's device is the one it lies on.
+    std::unique_ptr<libmnt_table, decltype(&mnt_unref_table)> table(
+        mnt_new_table_from_file("/proc/self/mountinfo"), &mnt_unref_table);
+    libmnt_fs *fs =
+        table ? mnt_table_find_devno(table.get(), folder.device(), MNT_ITER_BACKWARD) : nullptr;
+    const char *type = fs ? mnt_fs_get_fstype(fs) : nullptr;
+    if (!type)
+        return {};
+    const QByteArray name(type);
+    const char *source = mnt_fs_get_source(fs);
+    // A bare "fuse" or "fuseblk" says little: its source names the driver or device.
+    if ((name == "fuse" || name == "fuseblk") && source)
+        return QString::fromUtf8(name + ", " + source);
+    return QString::fromUtf8(name);
 }
 
 namespace {
