@@ -9,7 +9,8 @@
 
 #include "Rounds.h"
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/EntryOrder.h"
+#include "platform/files/Listing.h"
 #include "platform/widgets/FileList.h"
 
 #include <QApplication>

@@ -12,7 +12,9 @@
 
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/FolderHandle.h"
+#include "platform/files/Rename.h"
+#include "platform/files/SystemCalls.h"
 
 #include <QByteArray>
 

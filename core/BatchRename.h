@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/RenameSettings.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/Listing.h"
 #include "platform/files/Message.h"
+#include "platform/files/Rename.h"
 
 #include <QByteArray>
 #include <QString>

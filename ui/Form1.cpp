@@ -3,7 +3,8 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/FolderHandle.h"
+#include "platform/files/Listing.h"
 #include "platform/files/TimedCall.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/CommandButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/Rename.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // can block any call on it for as long as the kernel keeps trying, possibly
 // forever; the window must never be held by one.
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/Listing.h"
 
 #include <chrono>
 #include <condition_variable>

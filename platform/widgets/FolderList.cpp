@@ -1,6 +1,6 @@
 #include "platform/widgets/FolderList.h"
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/Listing.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/TimedCall.h"
 #include "platform/widgets/FolderIcons.h"

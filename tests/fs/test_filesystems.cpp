@@ -3,7 +3,10 @@
 // "name|mount point|type as the system names it;...".
 #include "core/BatchRename.h"
 #include "platform/files/ErrorText.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/FolderHandle.h"
+#include "platform/files/Listing.h"
+#include "platform/files/Rename.h"
+#include "platform/files/SystemCalls.h"
 
 #include <QDir>
 #include <QFile>

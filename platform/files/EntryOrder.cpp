@@ -1,0 +1,44 @@
+#include "platform/files/EntryOrder.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace platform {
+
+void sortEntries(std::vector<FolderEntry> &entries)
+{
+    if (entries.size() < 2)
+        return; // nothing to order, and a collator is not free to make
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Qt's "C" collation compares code points and ignores the case setting in
+    // its sort keys: fold the case first there.
+    const bool plain = collator.locale().language() == QLocale::C;
+    // Sort keys make each comparison a plain byte compare, which matters for
+    // folders of tens of thousands of files. The sort moves indices only: a
+    // sort key has no cheap move, and copying one costs two atomic counts.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(entries.size());
+    for (const FolderEntry &entry : entries)
+        keys.push_back(collator.sortKey(plain ? entry.display.toCaseFolded() : entry.display));
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        if (c != 0)
+            return c < 0;
+        return entries[a].name < entries[b].name;
+    });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+} // namespace platform
