@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -93,7 +94,42 @@ QPalette darkPalette()
     return dark;
 }
 
+// One thing that happens to the name box, and what it leaves: an input
+// method's event (composition and commit, with the range the commit
+// replaces relative to the caret), or Enter, or an undo; then the names
+// captured in the order they were reported, the box's text with "|" at the
+// caret, and the preview.
+struct NameBoxStep {
+    QString preedit = {};
+    QString commit = {};
+    int from = 0;
+    int length = 0;
+    bool enter = false;
+    bool undo = false;
+    QStringList captured = {};
+    QString box = {};
+    QString preview = {};
+};
+
+// Puts a text into the box: "|" marks the caret, "[...]" a selection.
+void placeText(QLineEdit *box, const QString &spec)
+{
+    const qsizetype open = spec.indexOf(u'['), close = spec.indexOf(u']');
+    const qsizetype caret = spec.indexOf(u'|');
+    box->setText(QString(spec).remove(u'|').remove(u'[').remove(u']'));
+    if (open >= 0)
+        box->setSelection(int(open), int(close - open - 1));
+    else
+        box->setCursorPosition(int(caret));
+}
+QString withCaret(const QLineEdit *box)
+{
+    return box->text().insert(box->cursorPosition(), u'|');
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(NameBoxStep)
 
 class FormTest : public QObject, WindowFixture {
     Q_OBJECT
@@ -298,6 +334,143 @@ private Q_SLOTS:
         typeKeys(QStringLiteral("ab"));
         QTest::mouseClick(option(1), Qt::LeftButton);
         QCOMPARE(preview(), QStringLiteral(u"\\aA***"));
+    }
+
+    // Text that an input method commits counts as typed, one key press per
+    // character, each captured before it goes in; the composition never
+    // counts. So the name lags one character behind, and Enter completes it.
+    void inputMethodCommitsLagOneCharacter_data()
+    {
+        using namespace Qt::StringLiterals;
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QList<NameBoxStep>>("steps");
+        QTest::newRow("composing only") << u"|"_s
+                                        << QList<NameBoxStep>{
+                                               {.preedit = u"み"_s, .box = u"|"_s},
+                                               {.preedit = u"みもざ"_s, .box = u"|"_s},
+                                               {.preedit = u"ミモザ"_s, .box = u"|"_s},
+                                               {.box = u"|"_s}, // the composition is given up
+                                           };
+        QTest::newRow("several characters, then Enter")
+            << u"|"_s
+            << QList<NameBoxStep>{
+                   {.preedit = u"みもざ"_s, .box = u"|"_s},
+                   {.commit = u"ミモザ"_s,
+                    .captured = {u""_s, u"ミ"_s, u"ミモ"_s},
+                    .box = u"ミモザ|"_s,
+                    .preview = u"\\ミモ***"_s},
+                   {.enter = true,
+                    .captured = {u"ミモザ"_s},
+                    .box = u"ミモザ|"_s,
+                    .preview = u"\\ミモザ***"_s},
+               };
+        QTest::newRow("after typed text, and inside it") << u"a|d"_s
+                                                         << QList<NameBoxStep>{
+                                                                {.commit = u"漢字"_s,
+                                                                 .captured = {u"ad"_s, u"a漢d"_s},
+                                                                 .box = u"a漢字|d"_s,
+                                                                 .preview = u"\\a漢d***"_s},
+                                                            };
+        // The name erased by selecting it is what the first character sees,
+        // and never what Enter takes.
+        QTest::newRow("replaces the selected name") << u"[ミモザ]"_s
+                                                    << QList<NameBoxStep>{
+                                                           {.commit = u"太郎"_s,
+                                                            .captured = {u"ミモザ"_s, u"太"_s},
+                                                            .box = u"太郎|"_s,
+                                                            .preview = u"\\太***"_s},
+                                                           {.enter = true,
+                                                            .captured = {u"太郎"_s},
+                                                            .box = u"太郎|"_s,
+                                                            .preview = u"\\太郎***"_s},
+                                                       };
+        QTest::newRow("replaces part of the text") << u"a[bc]d"_s
+                                                   << QList<NameBoxStep>{
+                                                          {.commit = u"XY"_s,
+                                                           .captured = {u"abcd"_s, u"aXd"_s},
+                                                           .box = u"aXY|d"_s,
+                                                           .preview = u"\\aXd***"_s},
+                                                      };
+        // Reconversion: the input method replaces text before the caret.
+        QTest::newRow("replaces a range before the caret")
+            << u"xかな|"_s
+            << QList<NameBoxStep>{
+                   {.commit = u"仮名"_s,
+                    .from = -2,
+                    .length = 2,
+                    .captured = {u"xかな"_s, u"x仮"_s},
+                    .box = u"x仮名|"_s,
+                    .preview = u"\\x仮***"_s},
+               };
+        QTest::newRow("brings the next composition") << u"|"_s
+                                                     << QList<NameBoxStep>{
+                                                            {.preedit = u"ご"_s,
+                                                             .commit = u"日本"_s,
+                                                             .captured = {u""_s, u"日"_s},
+                                                             .box = u"日本|"_s,
+                                                             .preview = u"\\日***"_s},
+                                                            {.commit = u"語"_s,
+                                                             .captured = {u"日本"_s},
+                                                             .box = u"日本語|"_s,
+                                                             .preview = u"\\日本***"_s},
+                                                            {.enter = true,
+                                                             .captured = {u"日本語"_s},
+                                                             .box = u"日本語|"_s,
+                                                             .preview = u"\\日本語***"_s},
+                                                        };
+        // One character, two UTF-16 units: never split.
+        QTest::newRow("a character beyond the basic plane") << u"|"_s
+                                                            << QList<NameBoxStep>{
+                                                                   {.commit = u"𠮷野"_s,
+                                                                    .captured = {u""_s, u"𠮷"_s},
+                                                                    .box = u"𠮷野|"_s,
+                                                                    .preview = u"\\𠮷***"_s},
+                                                               };
+        // Undo takes back the whole commit, as it does a run of typed keys.
+        QTest::newRow("undone at once")
+            << u"ab|"_s
+            << QList<NameBoxStep>{
+                   {.commit = u"漢字"_s,
+                    .captured = {u"ab"_s, u"ab漢"_s},
+                    .box = u"ab漢字|"_s,
+                    .preview = u"\\ab漢***"_s},
+                   {.undo = true, .box = u"ab|"_s, .preview = u"\\ab漢***"_s},
+               };
+    }
+    void inputMethodCommitsLagOneCharacter()
+    {
+        QFETCH(QString, start);
+        QFETCH(QList<NameBoxStep>, steps);
+        text1()->setFocus();
+        placeText(text1(), start);
+        QStringList captured;
+        connect(text1(), &platform::NameBox::keyPressed, m_form.get(),
+                [&] { captured.append(m_form->renameSettings().NameText); });
+        for (const NameBoxStep &step : steps) {
+            captured.clear();
+            if (step.enter) {
+                QTest::keyClick(text1(), Qt::Key_Return);
+            } else if (step.undo) {
+                text1()->undo();
+            } else {
+                // As input methods send it: the composition underlined, the
+                // caret at its end.
+                QList<QInputMethodEvent::Attribute> attributes;
+                if (!step.preedit.isEmpty()) {
+                    QTextCharFormat underline;
+                    underline.setFontUnderline(true);
+                    attributes = {
+                        {QInputMethodEvent::TextFormat, 0, int(step.preedit.size()), underline},
+                        {QInputMethodEvent::Cursor, int(step.preedit.size()), 1}};
+                }
+                QInputMethodEvent event(step.preedit, attributes);
+                event.setCommitString(step.commit, step.from, step.length);
+                QApplication::sendEvent(text1(), &event);
+            }
+            QCOMPARE(captured, step.captured);
+            QCOMPARE(withCaret(text1()), step.box);
+            QCOMPARE(preview(), step.preview);
+        }
     }
 
     // Enter in the name box only completes the name, and Esc ends nothing,

@@ -6,6 +6,8 @@ namespace platform {
 
 // A one-line text box that reports each key press before the key changes its
 // text, so that a reader of text() at that moment sees the text without it.
+// Each character that an input method commits is reported the same way, one
+// by one, as if typed; the composition shown before a commit is not.
 // It takes a text of any length.
 class NameBox : public QLineEdit {
     Q_OBJECT
@@ -17,6 +19,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 };
 
 } // namespace platform
