@@ -171,8 +171,8 @@ def centre(win, r, dx=None, dy=None):
     return win.screen(r[0] + (r[2] // 2 if dx is None else dx), r[1] + (r[3] // 2 if dy is None else dy))
 
 
-def start_program(session, program, folder, label, args=(), env=None):
-    proc = session.start(label, [program, *args], cwd=folder, env=env or session.env)
+def start_program(session, program, folder, label, args=(), env=None, **kw):
+    proc = session.start(label, [program, *args], cwd=folder, env=env or session.env, **kw)
 
     def mapped():
         if proc.poll() is not None:
