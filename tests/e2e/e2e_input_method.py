@@ -53,6 +53,19 @@ Layout=
 [GroupOrder]
 0=Default
 """
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{address}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
 FCITX_CONFIG = "[Behavior]\nActiveByDefault=True\nShareInputState=All\n"
 
 
@@ -177,8 +190,14 @@ def main():
                    QT_IM_MODULE="fcitx", XMODIFIERS="@im=fcitx", GTK_IM_MODULE="fcitx")
         env.update([marker.split("=", 1)])
         session.env = env
-        session.start("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                               "--address=unix:path=" + bus], **as_user)
+        # A bus that starts no service on demand: the desktop's session bus
+        # would start a second fcitx5 when the first call for it comes before
+        # the test's own has taken its name.
+        bus_config = os.path.join(root, "bus.conf")
+        with open(bus_config, "w") as f:
+            f.write(BUS_CONFIG.format(address="unix:path=" + bus))
+        session.start("dbus", ["dbus-daemon", "--config-file=" + bus_config, "--nofork",
+                               "--nopidfile"], **as_user)
         poll("the session bus", lambda: (os.path.exists(bus), "no socket yet"))
         wm = session.start("icewm", ["icewm"], **as_user)
 
@@ -220,6 +239,12 @@ def main():
         # name's characters are measured from.
         click(session, *win.screen(FRAME1[0] + OPTION11_IN_FRAME[0] + 7,
                                    FRAME1[1] + OPTION11_IN_FRAME[1] + 17))
+        text1 = win.rect((TEXT1[0] + 2, TEXT1[1] + 2, TEXT1[2] - 4, TEXT1[3] - 4))
+
+        def box_text():
+            """Whether the box shows text: more blue columns than the caret's."""
+            return len(Shot(session, shot_path).columns(text1, is_blue_text)) > 3
+
         def shown():
             end = preview_end()
             return end is not None, end
@@ -237,6 +262,11 @@ def main():
             character behind the commit, and take the whole name on Enter."""
             before = preview_end()
             session.run(["xdotool", "type", "--delay", "80", reading])
+            # The composition shows in the box and is no key press.
+            poll("the composition in the name box", lambda: (box_text(), "the box is empty"),
+                 timeout=20)
+            if preview_end() != before:
+                raise Failure(f"composing {reading} changed the preview")
             session.run(["xdotool", "key", "--delay", "150", "space", "Return"])
 
             def changed(than):
@@ -307,6 +337,7 @@ def main():
         click(session, *centre(win, TEXT1, dx=40))
         poll("Mozc to be on in the name box", mozc_on, timeout=10, interval=0.5)
         session.run(["xdotool", "key", "--delay", "150", "ctrl+a", "BackSpace"])
+        poll("the name box to empty", lambda: (not box_text(), "text still shown"), timeout=10)
         type_commit_enter("tarou", "太郎")
         convert(os.path.join(start_dir, "two"), ["太郎c.txt"])
 
