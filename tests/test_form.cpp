@@ -971,6 +971,12 @@ private Q_SLOTS:
         QCOMPARE(m_form->centralWidget()->size(), QSize(677, 421));
         QCOMPARE(m_form->size(), QSize(677, 421 + m_form->menuBar()->height()));
         QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // A title bar that offers maximize all the same changes nothing.
+        const QRect before = m_form->geometry();
+        m_form->showMaximized();
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!m_form->isMaximized());
+        QCOMPARE(m_form->geometry(), before);
     }
 
     // Every bordered control shows each of its four borders, at whatever

@@ -371,6 +371,13 @@ void Form1::RunBatchRename()
     m_desktop.messageBox(core::batchMessage(outcome));
 }
 
+void Form1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    QMainWindow::changeEvent(event);
+}
+
 QList<QWidget *> Form1::tabCycle() const
 {
     auto selectedIn = [](const QGroupBox *frame) -> QWidget * {
