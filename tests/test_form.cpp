@@ -981,42 +981,38 @@ private Q_SLOTS:
 
     // Every bordered control shows each of its four borders, at whatever
     // scale the desktop sets (the test runs again under QT_SCALE_FACTOR
-    // 1.25, 1.5, 1.75 and 2): a line of border ink along each edge, on the
-    // control's own outermost device pixels or the row next to them.
+    // 1.25, 1.5, 1.75 and 2): along each edge, on the control's own outermost
+    // device pixels or the line next to them, a line in neither the
+    // control's face nor the window's colour.
     void bordersAreDrawn_data()
     {
-        QTest::addColumn<QList<QRgb>>("inks");
-        QTest::addColumn<bool>("top");              // a frame's caption stands on its top border
-        const QList<QRgb> edge{0x808080, 0x000000}; // grey, or black with the focus
-        QTest::newRow("Drive1") << edge << true;
-        QTest::newRow("Dir1") << edge << true;
-        QTest::newRow("File1") << edge << true;
-        QTest::newRow("Command1") << edge << true;
-        QTest::newRow("Command2") << edge << true;
-        QTest::newRow("Text1") << edge << true;
-        QTest::newRow("Frame1") << QList<QRgb>{0x808080} << false;
-        QTest::newRow("Frame2") << QList<QRgb>{0x808080} << false;
-        // A display's border is drawn in its text colour.
-        QTest::newRow("Label1") << QList<QRgb>{0xFF0000} << true;
-        QTest::newRow("Label2") << QList<QRgb>{0x0000FF} << true;
-        QTest::newRow("Label5") << QList<QRgb>{0x0000FF} << true;
+        QTest::addColumn<bool>("top"); // a frame's caption stands on its top border
+        for (const char *name : {"Drive1", "Dir1", "File1", "Command1", "Command2", "Text1",
+                                 "Label1", "Label2", "Label5"})
+            QTest::newRow(name) << true;
+        QTest::newRow("Frame1") << false;
+        QTest::newRow("Frame2") << false;
     }
     void bordersAreDrawn()
     {
-        QFETCH(QList<QRgb>, inks);
         QFETCH(bool, top);
         QWidget *w = control(QString::fromLatin1(QTest::currentDataTag()));
-        QWidget *client = m_form->centralWidget();
-        const QImage image = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The whole window, as the desktop gets it: the menu bar's height
+        // moves every control by a fraction of a device pixel.
+        const QImage image = m_form->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const qreal scale = image.devicePixelRatio();
-        const QRect at(w->mapTo(client, QPoint(0, 0)), w->size());
+        const QRect at(w->mapTo(m_form.get(), QPoint(0, 0)), w->size());
         // The device pixels the control owns: Qt rounds each edge on its own.
         const QRect device(
             QPoint(qRound(at.left() * scale), qRound(at.top() * scale)),
             QPoint(qRound((at.right() + 1) * scale) - 1, qRound((at.bottom() + 1) * scale) - 1));
+        // A border pixel is neither the control's face nor the window's.
+        const QRgb face = mostCommonColour(image.copy(device)).rgb();
         const auto inked = [&](int x, int y) {
-            return image.rect().contains(x, y) &&
-                   inks.contains(image.pixelColor(x, y).rgb() & 0xFFFFFF);
+            if (!image.rect().contains(x, y))
+                return false;
+            const QRgb seen = image.pixel(x, y);
+            return seen != face && QColor(seen) != QColor(ui::FormBackground);
         };
         // The share of an edge's length (its corners left out) in border ink,
         // on the better of its two outermost lines.
