@@ -220,8 +220,8 @@ void toggleMenuBarByKeyboard(QMenuBar *bar)
 {
     // Qt enters (or leaves) a menu bar when Alt is pressed and released alone;
     // the menu bar watches its window for that press, so the press is played
-    // there.
-    // (A key event of Alt reports Alt among its modifiers when made without.)
+    // there. (The event of a modifier key reports its own modifier flipped:
+    // made without Alt, the press reports Alt held, as a real press does.)
     QWidget *window = bar->window();
     QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
     press.ignore();
