@@ -66,6 +66,26 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A home folder of the test's own for the whole run, set before the
+// application starts (Qt and fontconfig read their settings and keep their
+// caches under it), so that a test never reads or writes the real one.
+class TempHome {
+public:
+    TempHome()
+    {
+        const QByteArray home = QFile::encodeName(m_dir.path());
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", home + "/.config");
+        qputenv("XDG_CACHE_HOME", home + "/.cache");
+        qputenv("XDG_DATA_HOME", home + "/.local/share");
+    }
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // A case that cannot run on this machine (no root, a tool missing) skips and
 // says why. CI sets MIMOZA_REQUIRE_ALL=1, and then the same case fails: a
 // check that did not run is never counted as passed there.

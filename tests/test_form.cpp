@@ -4,6 +4,7 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
+#include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/FolderList.h"
@@ -13,6 +14,7 @@
 #include "WindowFixture.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -127,9 +130,81 @@ QString withCaret(const QLineEdit *box)
     return box->text().insert(box->cursorPosition(), u'|');
 }
 
+// The desktops the menus were seen on: a palette and a style. An invalid
+// palette is the style's own.
+struct Theme {
+    QString style;
+    QPalette palette;
+};
+
+// A palette of qt6ct's colour schemes (the roles in QPalette's order), as
+// qt6ct hands it to every program on the desktop.
+QPalette qt6ctPalette(const QString &scheme)
+{
+    const QSettings file(QStringLiteral("/usr/share/qt6ct/colors/%1.conf").arg(scheme),
+                         QSettings::IniFormat);
+    QPalette palette;
+    const std::pair<QPalette::ColorGroup, const char *> groups[] = {
+        {QPalette::Active, "ColorScheme/active_colors"},
+        {QPalette::Inactive, "ColorScheme/inactive_colors"},
+        {QPalette::Disabled, "ColorScheme/disabled_colors"}};
+    for (const auto &[group, key] : groups) {
+        const QStringList colours = file.value(QLatin1String(key)).toStringList();
+        for (int role = 0; role < colours.size() && role < QPalette::NColorRoles; ++role)
+            palette.setColor(group, QPalette::ColorRole(role), QColor(colours[role].trimmed()));
+    }
+    return palette;
+}
+
+// The palette Qt takes from GTK's Adwaita:dark theme.
+QPalette gtkAdwaitaDarkPalette()
+{
+    QPalette dark = darkPalette();
+    for (const QPalette::ColorGroup g :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(g, QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(g, QPalette::Base, QColor(0x2D, 0x2D, 0x2D));
+        dark.setColor(g, QPalette::Text, QColor(0xEE, 0xEE, 0xEC));
+        dark.setColor(g, QPalette::WindowText, QColor(0xEE, 0xEE, 0xEC));
+        dark.setColor(g, QPalette::Highlight, QColor(0x15, 0x53, 0x9E));
+        dark.setColor(g, QPalette::HighlightedText, Qt::white);
+    }
+    return dark;
+}
+
+// How far the text in rect of image stands out from its face: the face is
+// the commonest colour there, the ink the colour of at least a few pixels
+// that stands out most.
+double inkContrast(const QImage &image, const QRect &rect)
+{
+    const QImage part = image.copy(rect);
+    const QColor face = mostCommonColour(part);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            ++counts[part.pixel(x, y)];
+    double best = 1.0;
+    for (const auto &[colour, n] : counts)
+        if (n >= 4)
+            best = std::max(best, contrast(QColor(colour), face));
+    return best;
+}
+
+// The pixels that differ between two images of one size, by row.
+std::map<int, int> changedPixelsByRow(const QImage &a, const QImage &b)
+{
+    std::map<int, int> rows;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++rows[y];
+    return rows;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NameBoxStep)
+Q_DECLARE_METATYPE(Theme)
 
 class FormTest : public QObject, WindowFixture {
     Q_OBJECT
@@ -243,7 +318,8 @@ private Q_SLOTS:
             // Displays keep their shown text as their name and describe themselves.
             const bool display = row.kind == ui::Kind::Label && !row.caption;
             QVERIFY2(w->accessibleName().isEmpty() == display, row.name);
-            QVERIFY2(w->accessibleDescription().isEmpty() != display, row.name);
+            if (display)
+                QVERIFY2(!w->accessibleDescription().isEmpty(), row.name);
         }
         // Where Label7 reaches into Text1, Text1 is on top.
         QCOMPARE(m_form->centralWidget()->childAt(QPoint(200, 376)),
@@ -829,6 +905,329 @@ private Q_SLOTS:
         QCOMPARE(m_desktop.boxes[0].title, QStringLiteral(u"　　ヘ　ル　プ　？"));
     }
 
+    // What a screen reader says for each control: its role, a name that
+    // tells it from the others, and a description where one helps.
+    void screenReaderTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("description"); // a part of it; empty: none
+        const auto row = [](const char *control, QAccessible::Role role, const char16_t *name,
+                            const char16_t *description) {
+            QTest::newRow(control)
+                << QString::fromUtf16(name) << role << QString::fromUtf16(description);
+        };
+        row("Drive1", QAccessible::ComboBox, u"ドライブ", u"ドライブを選ぶ");
+        row("Dir1", QAccessible::Tree, u"フォルダー", u"Enter で開く");
+        row("File1", QAccessible::List, u"変換されるFile", u"ファイルの一覧");
+        row("Command1", QAccessible::Button, u"変換", u"名前の前に");
+        row("Command2", QAccessible::Button, u"おわり", u"終わる");
+        row("Frame1", QAccessible::Grouping, u"File Name  1", u"A から J");
+        row("Frame2", QAccessible::Grouping, u"File Name  2", u"0 から 9");
+        row("Option1", QAccessible::RadioButton, u"A", u"");
+        row("Option9", QAccessible::RadioButton, u"I", u"");
+        row("Option11", QAccessible::RadioButton, u"PASS (File Name 1)", u"文字を付けない");
+        row("Option21", QAccessible::RadioButton, u"9", u"");
+        row("Option22", QAccessible::RadioButton, u"PASS (File Name 2)", u"数字を付けない");
+        row("Text1", QAccessible::EditableText, u"追加するFileName", u"最後に(Enter)を押す");
+        row("Label5", QAccessible::StaticText, u"", u"出来あがりファイルネーム");
+    }
+    void screenReaderTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, description);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(
+            control(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(reader);
+        QCOMPARE(reader->role(), role);
+        QCOMPARE(reader->text(QAccessible::Name), name);
+        QCOMPARE(reader->text(QAccessible::Description).isEmpty(), description.isEmpty());
+        QVERIFY2(reader->text(QAccessible::Description).contains(description),
+                 qPrintable(reader->text(QAccessible::Description)));
+    }
+
+    // Every control that takes the focus has a name of its own; the drive
+    // list's is not merely the drive it shows (Qt's drop-down reads out its
+    // entry as its name); the folder tree has no column header named "1"; the
+    // menus read their captions without the "&".
+    void everyFocusableControlIsNamed()
+    {
+        QStringList names;
+        const QList<QWidget *> all = m_form->centralWidget()->findChildren<QWidget *>();
+        for (QWidget *w : all) {
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
+                continue;
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(w);
+            const QString name = reader->text(QAccessible::Name);
+            QVERIFY2(!name.trimmed().isEmpty(), qPrintable(w->objectName()));
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.append(name);
+        }
+        QCOMPARE(names.size(), 28); // the 3 lists, 2 buttons, 22 options and the name box
+        QAccessibleInterface *drive =
+            QAccessible::queryAccessibleInterface(control(QStringLiteral("Drive1")));
+        QCOMPARE(drive->text(QAccessible::Name), QStringLiteral(u"ドライブ"));
+        QCOMPARE(drive->text(QAccessible::Value), QFile::decodeName(m_root->path()));
+        QCOMPARE(drive->childCount(), 1);
+        QCOMPARE(drive->child(0)->role(), QAccessible::List);
+
+        QAccessibleInterface *tree =
+            QAccessible::queryAccessibleInterface(control(QStringLiteral("Dir1")));
+        int headers = 0;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            QAccessibleInterface *child = tree->child(i);
+            if (child->role() != QAccessible::ColumnHeader)
+                continue;
+            ++headers;
+            QCOMPARE(child->text(QAccessible::Name), QStringLiteral(u"フォルダー"));
+        }
+        QVERIFY(headers <= 1);
+
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(m_form->menuBar());
+        QCOMPARE(bar->childCount(), 1);
+        QCOMPARE(bar->child(0)->text(QAccessible::Name), QStringLiteral(u"Information (I)"));
+    }
+
+    // The menu bar and its drop-down keep the window's classic look on every
+    // desktop theme: the chosen title and item stand out by at least 4.5:1,
+    // and the access-key letters are underlined, by pixels.
+    void menusHoldOnEveryTheme_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("no settings") << Theme{QStringLiteral("Fusion"), QPalette()};
+        QTest::newRow("GTK Adwaita:dark")
+            << Theme{QStringLiteral("Fusion"), gtkAdwaitaDarkPalette()};
+        QTest::newRow("qt6ct darker")
+            << Theme{QStringLiteral("Fusion"), qt6ctPalette(QStringLiteral("darker"))};
+        QTest::newRow("qt6ct dusk")
+            << Theme{QStringLiteral("Fusion"), qt6ctPalette(QStringLiteral("dusk"))};
+        QTest::newRow("Adwaita-Dark style") << Theme{QStringLiteral("Adwaita-Dark"), QPalette()};
+        QTest::newRow("Windows style, dark palette")
+            << Theme{QStringLiteral("Windows"), darkPalette()};
+    }
+    void menusHoldOnEveryTheme()
+    {
+        QFETCH(Theme, theme);
+        if (!QStyleFactory::keys().contains(theme.style, Qt::CaseInsensitive))
+            MIMOZA_SKIP("style not installed (adwaita-qt6)");
+        if (!QFile::exists(QStringLiteral("/usr/share/qt6ct/colors/darker.conf")))
+            MIMOZA_SKIP("qt6ct's colour schemes not installed (qt6ct)");
+        const QPalette before = QApplication::palette();
+        const QString styleBefore = QApplication::style()->name();
+        auto restore = qScopeGuard([&] {
+            QApplication::setStyle(styleBefore);
+            QApplication::setPalette(before);
+        });
+        QApplication::setStyle(theme.style);
+        QApplication::setPalette(
+            theme.palette.resolveMask() ? theme.palette : QApplication::style()->standardPalette());
+        m_form.reset();
+        startIn("");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+
+        QMenuBar *bar = m_form->menuBar();
+        auto *menu = bar->findChild<QMenu *>(QStringLiteral("Infor_File"));
+        QAction *title = menu->menuAction();
+        const QList<QAction *> items = menu->actions();
+
+        // An access key's underline: what changes when the "&" is taken out
+        // is a line of a few pixels at most three rows high.
+        const auto underlined = [](QWidget *w, QAction *action, const QRect &area) {
+            const QString text = action->text();
+            const QImage marked = shot(w).copy(area);
+            action->setText(QString(text).remove(u'&'));
+            QCoreApplication::processEvents();
+            const QImage plain = shot(w).copy(area);
+            action->setText(text);
+            QCoreApplication::processEvents();
+            const std::map<int, int> rows = changedPixelsByRow(marked, plain);
+            return !rows.empty() && rows.rbegin()->first - rows.begin()->first <= 2 &&
+                   std::any_of(rows.begin(), rows.end(), [](auto &r) { return r.second >= 3; });
+        };
+        QVERIFY(underlined(bar, title, bar->actionGeometry(title)));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage barShot = shot(bar);
+        const QRect titleRect = bar->actionGeometry(title);
+        QCOMPARE(mostCommonColour(barShot.copy(titleRect)),
+                 platform::classicPalette().color(QPalette::Highlight));
+        QVERIFY2(inkContrast(barShot, titleRect) >= 4.5,
+                 qPrintable(QString::number(inkContrast(barShot, titleRect))));
+
+        QTRY_COMPARE(menu->activeAction(), items[0]); // chosen from the keyboard
+        const QImage menuShot = shot(menu);
+        const QRect chosen = menu->actionGeometry(items[0]);
+        QCOMPARE(mostCommonColour(menuShot.copy(chosen)),
+                 platform::classicPalette().color(QPalette::Highlight));
+        QVERIFY(inkContrast(menuShot, chosen) >= 4.5);
+        QVERIFY(inkContrast(menuShot, menu->actionGeometry(items[1])) >= 4.5);
+        for (QAction *item : items)
+            QVERIFY2(underlined(menu, item, menu->actionGeometry(item)), qPrintable(item->text()));
+        menu->hide();
+    }
+
+    // Alt alone and F10 enter the menu bar with its first title marked and
+    // its drop-down closed; Down opens the drop-down; Esc, or the same key
+    // again, goes back to the control that had the focus.
+    void keysEnterMenuBar_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("leave");
+        QTest::newRow("Alt, then Esc") << int(Qt::Key_Alt) << 0 << int(Qt::Key_Escape);
+        QTest::newRow("F10, then Esc") << int(Qt::Key_F10) << 0 << int(Qt::Key_Escape);
+        QTest::newRow("F10, then F10") << int(Qt::Key_F10) << 0 << int(Qt::Key_F10);
+    }
+    void keysEnterMenuBar()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, leave);
+        QMenuBar *bar = m_form->menuBar();
+        auto *menu = bar->findChild<QMenu *>(QStringLiteral("Infor_File"));
+        const QRect title = bar->actionGeometry(menu->menuAction());
+        const QColor navy = platform::classicPalette().color(QPalette::Highlight);
+        text1()->setFocus();
+        QVERIFY(mostCommonColour(shot(bar).copy(title)) != navy);
+
+        QTest::keyClick(text1(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(QApplication::focusWidget(), bar);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(mostCommonColour(shot(bar).copy(title)), navy);
+        QVERIFY(inkContrast(shot(bar), title) >= 4.5);
+
+        QTest::keyClick(bar, Qt::Key(leave));
+        QTRY_COMPARE(QApplication::focusWidget(), text1());
+        QVERIFY(mostCommonColour(shot(bar).copy(title)) != navy);
+
+        // Entered again, Down opens the drop-down, and its keys work.
+        QTest::keyClick(text1(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(QApplication::focusWidget(), bar);
+        QTest::keyClick(bar, Qt::Key_Down);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_V);
+        QTRY_COMPARE(m_desktop.boxes.size(), 1);
+        QCOMPARE(m_desktop.boxes[0].title, QStringLiteral(u"　　バージョン 情報"));
+        QVERIFY(m_form->renameSettings().NameText.isEmpty()); // no key reached the name box
+    }
+
+    // Shift+F10 in the name box opens its menu where the text cursor is, in
+    // the window's classic look; it is not a key press of the name box.
+    void shiftF10OpensNameBoxMenu()
+    {
+        text1()->setFocus();
+        typeKeys(QStringLiteral("ab"));
+        QTest::keyClick(text1(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(menu->style(), platform::classicStyle());
+        QCOMPARE(menu->palette().color(QPalette::Highlight),
+                 platform::classicPalette().color(QPalette::Highlight));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(preview(), QStringLiteral(u"\\a***"));
+        QCOMPARE(text1()->text(), QStringLiteral("ab"));
+    }
+
+    // The window opens at the design's size and is never maximized: a title
+    // bar that offers maximize all the same (Qt's own decorations on Wayland
+    // draw the button for any window) changes nothing.
+    void maximizeIsRefused()
+    {
+        QCOMPARE(m_form->centralWidget()->size(), QSize(677, 421));
+        QCOMPARE(m_form->size(), QSize(677, 421 + m_form->menuBar()->height()));
+        QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        const QRect before = m_form->geometry();
+        m_form->showMaximized();
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!m_form->isMaximized());
+        QCOMPARE(m_form->geometry(), before);
+    }
+
+    // Every bordered control shows each of its four borders, at whatever
+    // scale the desktop sets (the test runs again under QT_SCALE_FACTOR
+    // 1.25, 1.5, 1.75 and 2): along each edge, on the control's own outermost
+    // device pixels or the line next to them, a line in neither the
+    // control's face nor the window's colour.
+    void bordersAreDrawn_data()
+    {
+        QTest::addColumn<bool>("top"); // a frame's caption stands on its top border
+        for (const char *name : {"Drive1", "Dir1", "File1", "Command1", "Command2", "Text1",
+                                 "Label1", "Label2", "Label5"})
+            QTest::newRow(name) << true;
+        QTest::newRow("Frame1") << false;
+        QTest::newRow("Frame2") << false;
+    }
+    void bordersAreDrawn()
+    {
+        QFETCH(bool, top);
+        QWidget *w = control(QString::fromLatin1(QTest::currentDataTag()));
+        // The whole window, as the desktop gets it: the menu bar's height
+        // moves every control by a fraction of a device pixel.
+        const QImage image = m_form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = image.devicePixelRatio();
+        const QRect at(w->mapTo(m_form.get(), QPoint(0, 0)), w->size());
+        // The device pixels the control owns: Qt rounds each edge on its own.
+        const QRect device(
+            QPoint(qRound(at.left() * scale), qRound(at.top() * scale)),
+            QPoint(qRound((at.right() + 1) * scale) - 1, qRound((at.bottom() + 1) * scale) - 1));
+        // A border pixel is neither the control's face nor the window's.
+        const QRgb face = mostCommonColour(image.copy(device)).rgb();
+        const auto inked = [&](int x, int y) {
+            if (!image.rect().contains(x, y))
+                return false;
+            const QRgb seen = image.pixel(x, y);
+            return seen != face && QColor(seen) != QColor(ui::FormBackground);
+        };
+        // The share of an edge's length (its corners left out) in border ink,
+        // on the better of its two outermost lines.
+        const auto along = [&](QPoint from, QPoint step, QPoint inward, int length) {
+            int best = 0;
+            for (int line = 0; line < 2; ++line) {
+                int n = 0;
+                for (int i = 3; i < length - 3; ++i) {
+                    const QPoint p = from + step * i + inward * line;
+                    n += inked(p.x(), p.y());
+                }
+                best = std::max(best, n);
+            }
+            return double(best) / std::max(1, length - 6);
+        };
+        const QString where = QStringLiteral("%1 at scale %2, device %3,%4 %5x%6")
+                                  .arg(w->objectName())
+                                  .arg(scale)
+                                  .arg(device.x())
+                                  .arg(device.y())
+                                  .arg(device.width())
+                                  .arg(device.height());
+        if (qEnvironmentVariableIsSet("DEBUG_BORDERS")) {
+            for (int y = device.bottom() - 3; y <= device.bottom() + 2; ++y) {
+                QString line;
+                for (int x = device.left() + 10; x < device.left() + 14; ++x)
+                    line += QColor(image.pixel(x, y)).name() + u' ';
+                line += QStringLiteral(" | ");
+                for (int x = device.right() - 3; x <= device.right() + 2; ++x)
+                    line += QColor(image.pixel(x, device.center().y())).name() + u' ';
+                qDebug() << y << line;
+            }
+        }
+        const double left = along(device.topLeft(), {0, 1}, {1, 0}, device.height());
+        const double right = along(device.topRight(), {0, 1}, {-1, 0}, device.height());
+        const double bottom = along(device.bottomLeft(), {1, 0}, {0, -1}, device.width());
+        QVERIFY2(left >= 0.9, qPrintable(where + QStringLiteral(" left %1").arg(left)));
+        QVERIFY2(right >= 0.9, qPrintable(where + QStringLiteral(" right %1").arg(right)));
+        QVERIFY2(bottom >= 0.9, qPrintable(where + QStringLiteral(" bottom %1").arg(bottom)));
+        if (top) {
+            const double upper = along(device.topLeft(), {1, 0}, {0, 1}, device.width());
+            QVERIFY2(upper >= 0.9, qPrintable(where + QStringLiteral(" top %1").arg(upper)));
+        }
+    }
+
+    // A larger window shows more background: nothing moves or stretches.
     void resizeMovesNothing()
     {
         QList<QRect> before;
@@ -955,5 +1354,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FormTest)
+int main(int argc, char *argv[])
+{
+    const TempHome home; // before the application reads it
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    FormTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_form.moc"

@@ -2,6 +2,7 @@
 
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
+#include "ui/ReaderTexts.h"
 
 #include "platform/files/FolderHandle.h"
 #include "platform/files/Listing.h"
@@ -21,9 +22,11 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include <map>
 
@@ -156,6 +159,8 @@ Form1::Form1(const platform::DriveSource &drives, platform::Desktop &desktop, QW
     wireEvents();
 
     // The client area (below the menu bar) has the design's place and size.
+    // The size is fixed: a window that cannot be maximized is, to a Wayland
+    // desktop (and to many X11 window managers), one whose size cannot change.
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(twipsToPixels(ClientLeftTwips), twipsToPixels(ClientTopTwips) - menuHeight,
                 twipsToPixels(ClientWidthTwips), twipsToPixels(ClientHeightTwips) + menuHeight);
@@ -177,6 +182,12 @@ void Form1::buildMenu()
     help->setObjectName(QStringLiteral("Infor_Help"));
     connect(version, &QAction::triggered, this, [this] { ShowVersionMessage(m_desktop); });
     connect(help, &QAction::triggered, this, [this] { ShowHelpMessage(m_desktop); });
+    // The menus keep the window's classic look on every desktop theme, and F10
+    // enters the menu bar as on classic desktops.
+    platform::useClassicLook(menuBar());
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this,
+            [this] { platform::toggleMenuBarByKeyboard(menuBar()); });
 }
 
 void Form1::buildControls()
@@ -248,8 +259,8 @@ void Form1::buildControls()
             row.accessibleText ? QString::fromUtf16(row.accessibleText) : caption;
         if (row.kind == Kind::Label && !row.caption)
             widget->setAccessibleDescription(accessible);
-        else
-            widget->setAccessibleName(QString(accessible).remove(u'&'));
+        else // the blanks that place a caption mean nothing read aloud
+            widget->setAccessibleName(QString(accessible).remove(u'&').trimmed());
         if (widget->focusPolicy() != Qt::NoFocus) {
             if (previousInTabOrder)
                 setTabOrder(previousInTabOrder, widget);
@@ -270,6 +281,31 @@ void Form1::buildControls()
     m_label1 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label1")));
     m_label2 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label2")));
     m_label5 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label5")));
+
+    for (const ReaderText &row : ReaderTexts) {
+        QWidget *widget = byName.at(QString::fromLatin1(row.control));
+        if (row.name)
+            widget->setAccessibleName(QString::fromUtf16(row.name));
+        if (row.description)
+            widget->setAccessibleDescription(QString::fromUtf16(row.description));
+    }
+    // A tree always shows a reader its column header, hidden or not: named
+    // as the list, not "1".
+    m_dir1->setHeaderLabel(m_dir1->accessibleName());
+
+    // The name box's menu takes the classic look too; Shift+F10 opens it, as
+    // the menu key does.
+    m_text1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_text1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = m_text1->createStandardContextMenu();
+        platform::useClassicLook(menu);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_text1->mapToGlobal(at));
+    });
+    auto *shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_text1);
+    shiftF10->setContext(Qt::WidgetShortcut);
+    connect(shiftF10, &QShortcut::activated, this,
+            [this] { platform::openContextMenuByKeyboard(m_text1); });
 }
 
 void Form1::showStartingLists()
@@ -332,6 +368,13 @@ void Form1::RunBatchRename()
         m_file1->path(), m_settings, m_nameTable);
     m_desktop.beep();
     m_desktop.messageBox(core::batchMessage(outcome));
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    QMainWindow::changeEvent(event);
 }
 
 QList<QWidget *> Form1::tabCycle() const

@@ -56,6 +56,10 @@ protected:
     // Tab walks the controls in the window's own cycle, entering each option
     // group at its selected button.
     bool focusNextPrevChild(bool next) override;
+    // The window is never maximized: a title bar that offers it all the same
+    // (Qt's own on Wayland draws the button whatever the window allows) finds
+    // the window going back to normal.
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();

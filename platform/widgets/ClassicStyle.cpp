@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
@@ -15,7 +18,7 @@ namespace {
 const QColor FocusInk(0x00, 0x00, 0x00);
 const QColor EdgeInk(0x80, 0x80, 0x80);
 
-// A frame of width pixels just inside rect.
+// A frame of width pixels just inside rect, in the painter's coordinates.
 void drawEdge(QPainter *painter, const QRect &r, const QColor &colour, int width)
 {
     painter->fillRect(QRect(r.left(), r.top(), r.width(), width), colour);
@@ -28,9 +31,9 @@ void drawEdge(QPainter *painter, const QRect &r, const QColor &colour, int width
 void drawControlEdge(QPainter *painter, const QStyleOption *option)
 {
     if (option->state & QStyle::State_HasFocus)
-        drawEdge(painter, option->rect, FocusInk, 2);
+        drawPixelFrame(painter, option->rect, FocusInk, 2);
     else
-        drawEdge(painter, option->rect, EdgeInk, 1);
+        drawPixelFrame(painter, option->rect, EdgeInk, 1);
 }
 
 } // namespace
@@ -71,6 +74,26 @@ QPalette classicPalette()
     for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, r, QColor(0x76, 0x76, 0x76));
     return palette;
+}
+
+void drawPixelFrame(QPainter *painter, const QRect &rect, const QColor &colour, int width)
+{
+    const QTransform toDevice = painter->deviceTransform();
+    if (toDevice.type() <= QTransform::TxTranslate) {
+        drawEdge(painter, rect, colour, width);
+        return;
+    }
+    // The device pixels that the rectangle covers, each edge rounded on its
+    // own as Qt rounds the edges of the area a widget may paint; rounding the
+    // place and the size instead can put the last row one pixel outside it.
+    const QRectF mapped = toDevice.mapRect(QRectF(rect));
+    const QRect device(QPoint(qRound(mapped.left()), qRound(mapped.top())),
+                       QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
+    const int line = std::max(1, qRound(width * toDevice.m11()));
+    painter->save();
+    painter->setWorldTransform(toDevice.inverted() * painter->worldTransform());
+    drawEdge(painter, device, colour, line);
+    painter->restore();
 }
 
 ClassicStyle::ClassicStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -115,8 +138,8 @@ void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         drawControlEdge(painter, option);
         return;
     case PE_Frame:
-        if (qobject_cast<const QAbstractItemView *>(widget) && (option->state & State_HasFocus)) {
-            drawEdge(painter, option->rect, FocusInk, 2);
+        if (qobject_cast<const QAbstractItemView *>(widget)) {
+            drawControlEdge(painter, option);
             return;
         }
         break;
@@ -126,14 +149,38 @@ void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+void ClassicStyle::drawControl(ControlElement element, const QStyleOption *option,
+                               QPainter *painter, const QWidget *widget) const
+{
+    if (element == CE_MenuBarItem && (option->state & State_Selected)) {
+        // Fusion marks a title only while its drop-down is open; a title
+        // chosen from the keyboard (Alt, F10) is marked the same way.
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+            QStyleOptionMenuItem open = *item;
+            open.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &open, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 int ClassicStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                             QStyleHintReturn *returnData) const
 {
-    // The drop-down shows a plain list in the control's own colours, not a
-    // menu in the desktop's.
-    if (hint == SH_ComboBox_Popup)
+    switch (hint) {
+    case SH_ComboBox_Popup:
+        // The drop-down shows a plain list in the control's own colours, not
+        // a menu in the desktop's.
         return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
+    case SH_UnderlineShortcut:
+        // The menus' access keys are always shown, as the design draws them.
+        return 1;
+    case SH_MenuBar_AltKeyNavigation:
+        return 1;
+    default:
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 }
 
 QStyle *classicStyle()
@@ -157,6 +204,37 @@ void useStyle(QWidget *root, QStyle *style)
     all.prepend(root);
     for (QWidget *widget : std::as_const(all))
         widget->setStyle(style);
+}
+
+void useClassicLook(QWidget *menu)
+{
+    useStyle(menu, classicStyle());
+    QList<QWidget *> all = menu->findChildren<QWidget *>();
+    all.prepend(menu);
+    for (QWidget *widget : std::as_const(all))
+        if (qobject_cast<QMenu *>(widget) || qobject_cast<QMenuBar *>(widget))
+            widget->setPalette(classicPalette());
+}
+
+void toggleMenuBarByKeyboard(QMenuBar *bar)
+{
+    // Qt enters (or leaves) a menu bar when Alt is pressed and released alone;
+    // the menu bar watches its window for that press, so the press is played
+    // there. (The event of a modifier key reports its own modifier flipped:
+    // made without Alt, the press reports Alt held, as a real press does.)
+    QWidget *window = bar->window();
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    press.ignore();
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+void openContextMenuByKeyboard(QWidget *control)
+{
+    const QPoint at = control->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+    QCoreApplication::sendEvent(control, &event);
 }
 
 } // namespace platform

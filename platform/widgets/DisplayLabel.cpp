@@ -1,5 +1,7 @@
 #include "platform/widgets/DisplayLabel.h"
 
+#include "platform/widgets/ClassicStyle.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -10,6 +12,33 @@ namespace platform {
 QRect DisplayLabel::textBox() const
 {
     return contentsRect().adjusted(margin(), 0, -margin(), 0);
+}
+
+QRect DisplayLabel::labelTextBox() const
+{
+    // As QLabel places a plain text: inside the margin, and, with a frame
+    // and no indent set, half an "x" in from the side the text keeps to.
+    QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int indent = this->indent();
+    if (indent < 0 && frameWidth())
+        indent = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (indent > 0) {
+        const Qt::Alignment align = QStyle::visualAlignment(direction(), alignment());
+        if (align & Qt::AlignLeft)
+            box.setLeft(box.left() + indent);
+        if (align & Qt::AlignRight)
+            box.setRight(box.right() - indent);
+        if (align & Qt::AlignTop)
+            box.setTop(box.top() + indent);
+        if (align & Qt::AlignBottom)
+            box.setBottom(box.bottom() - indent);
+    }
+    return box;
+}
+
+Qt::LayoutDirection DisplayLabel::direction() const
+{
+    return text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 bool DisplayLabel::fits() const
@@ -26,14 +55,24 @@ bool DisplayLabel::event(QEvent *event)
     return QLabel::event(event);
 }
 
-void DisplayLabel::paintEvent(QPaintEvent *event)
+void DisplayLabel::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
+    // A plain one-line border is drawn on whole device pixels: QFrame's own
+    // can fall outside the label at a fractional scale (the path display
+    // lost its right border at 1.25).
+    if (frameShape() == QFrame::Box && frameShadow() == QFrame::Plain)
+        drawPixelFrame(&painter, frameRect(), palette().color(foregroundRole()), lineWidth());
+    else
+        drawFrame(&painter);
+    const int flags =
+        int(QStyle::visualAlignment(direction(), alignment())) |
+        (direction() == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     if (fits()) {
-        QLabel::paintEvent(event);
+        style()->drawItemText(&painter, labelTextBox(), flags, palette(), isEnabled(), text(),
+                              foregroundRole());
         return;
     }
-    QFrame::paintEvent(event); // the border
-    QPainter painter(this);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, textBox().width());
     style()->drawItemText(&painter, textBox(), int(alignment()), palette(), isEnabled(), shown,
                           foregroundRole());

@@ -1,12 +1,78 @@
 #include "platform/widgets/DriveList.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QSignalBlocker>
 
 namespace platform {
 
+namespace {
+
+// The drive list as a screen reader reads it. Qt's own drop-down gives its
+// shown entry as its name on Linux (a reader says "/" and nothing else); this
+// one gives its accessible name as its name, the shown drive as its value,
+// and its drop-down list as its one child.
+class DriveListAccessible final : public QAccessibleWidget {
+public:
+    explicit DriveListAccessible(DriveList *list) : QAccessibleWidget(list, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return list()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(list()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == list()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = list()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == showMenuAction())
+            list()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    DriveList *list() const { return static_cast<DriveList *>(widget()); }
+};
+
+QAccessibleInterface *driveListAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(DriveList::staticMetaObject.className()))
+        return new DriveListAccessible(static_cast<DriveList *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DriveList::DriveList(const DriveSource &source, QWidget *parent)
     : QComboBox(parent), m_source(source)
 {
+    static const bool readable = (QAccessible::installFactory(driveListAccessible), true);
+    Q_UNUSED(readable);
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::selectionChanged);
 }
 

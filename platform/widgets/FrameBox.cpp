@@ -1,5 +1,7 @@
 #include "platform/widgets/FrameBox.h"
 
+#include "platform/widgets/ClassicStyle.h"
+
 #include <QPainter>
 
 namespace platform {
@@ -9,8 +11,8 @@ void FrameBox::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     const QFontMetrics metrics(font());
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawRect(rect().adjusted(0, metrics.height() / 2, -1, -1));
+    drawPixelFrame(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0),
+                   QColor(0x80, 0x80, 0x80));
     const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
     painter.fillRect(caption, palette().window());
     painter.setPen(palette().color(QPalette::WindowText));

@@ -511,11 +511,11 @@ def main():
         dark_shot = os.path.join(args.artifacts, "e2e_window-dark.png")
         shot = Shot(session, dark_shot)
         note(f"screenshot kept at {dark_shot}")
-        # The desktop's theme reached the program: its menu bar is dark.
+        # The menu bar keeps the window's classic light look on a dark desktop.
         bar = shot.px(win.x + win.width - 20, win.y + win.menubar // 2)
         note(f"menu bar {hexrgb(bar)}")
-        if luminance(bar) > 0.2:
-            raise Failure(f"the menu bar is {hexrgb(bar)}: the dark theme did not apply")
+        if luminance(bar) < 0.5:
+            raise Failure(f"the menu bar is {hexrgb(bar)}: it took the desktop's dark theme")
 
         def commonest(rect):
             x0, y0, w, h = rect
@@ -565,6 +565,33 @@ def main():
                       "still open"), timeout=5)
         if wrong:
             raise Failure(f"unreadable or wrong on a dark desktop: {', '.join(wrong)}")
+
+        # The desktop's theme reached the program: the message boxes follow it
+        # and are dark. (F10, Down, H: the menu from the keyboard.)
+        help_title = "　　ヘ　ル　プ　？"
+        session.run(["xdotool", "key", "F10", "Down", "h"])
+
+        def help_up():
+            if proc.poll() is not None:
+                raise Failure(f"the program ended with {proc.returncode}")
+            wid, names = find_window(session, proc, help_title)
+            return wid is not None, wid or names
+
+        box = Window(session, poll("the help message", help_up))
+        wait_active(session, box)
+        s = Shot(session, shot_path)
+        counts = {}
+        for y in range(box.y, box.y + box.height, 2):
+            for x in range(box.x, box.x + box.width, 2):
+                c = s.px(x, y)
+                counts[c] = counts.get(c, 0) + 1
+        face = max(counts, key=counts.get)
+        note(f"help message face {hexrgb(face)}")
+        if luminance(face) > 0.2:
+            raise Failure(f"the message box is {hexrgb(face)}: the dark theme did not apply")
+        session.run(["xdotool", "key", "Return"])
+        poll("the help message to close",
+             lambda: (find_window(session, proc, help_title)[0] is None, "still shown"), timeout=5)
         click(session, *centre(win, COMMAND2))
         wait_exit(proc, "a click on お　わ　り", session)
 

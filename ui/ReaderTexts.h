@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+
+// What a screen reader says for the controls, beyond what the layout gives
+// (a caption, or the name of a control without one): a name where the
+// caption alone would be unclear when read aloud, and a description where
+// one helps.
+namespace ui {
+
+struct ReaderText {
+    const char *control;
+    const char16_t *name;        // nullptr: the caption or the layout's name
+    const char16_t *description; // nullptr: none
+};
+
+extern const std::array<ReaderText, 10> ReaderTexts;
+
+} // namespace ui
