@@ -121,7 +121,7 @@ def capture(args, session, root):
     if unshare:
         session.env = environment(HOME)
         program = session.start(
-            "program", unshare + ["sh", "-c", IN_NAMESPACE, "sh", *PHOTOS], cwd="/",
+            "program", unshare + ["sh", "-c", IN_NAMESPACE, "sh", *PHOTOS], cwd=root,
             env=dict(session.env, PROGRAM=program_path))
     else:
         home = os.path.join(root, HOME.lstrip("/"))

@@ -128,23 +128,32 @@ def families_for(style, element):
     return families
 
 
-def installed_face(family):
+def private_home(work):
+    """Where the font tools run: a home and working folder of their own, so
+    that no cache or setting of whoever runs the check comes into play."""
+    env = dict(os.environ, HOME=work, XDG_CACHE_HOME=os.path.join(work, ".cache"),
+               XDG_CONFIG_HOME=os.path.join(work, ".config"),
+               XDG_DATA_HOME=os.path.join(work, ".local", "share"))
+    return {"env": env, "cwd": work}
+
+
+def installed_face(family, home):
     """The font file fontconfig holds for family by that very name, or None."""
     out = subprocess.run(["fc-match", "-f", "%{family}\n%{file}", family], capture_output=True,
-                         text=True).stdout.split("\n")
+                         text=True, **home).stdout.split("\n")
     if len(out) < 2 or family.lower() not in (name.lower() for name in out[0].split(",")):
         return None
     return out[1]
 
 
-def draws_backslash_as_yen(font_file):
+def draws_backslash_as_yen(font_file, home):
     """Whether the face's backslash is not a backslash: a backslash runs from
     top left to bottom right, so its top right quarter is bare, while the yen
     sign that Japanese faces put there has both arms up."""
     # ImageMagick reads "\\" in a label as one backslash.
     pgm = subprocess.run(["convert", "-font", font_file, "-pointsize", "64", "label:\\\\",
                           "-trim", "+repage", "-depth", "8", "pgm:-"], capture_output=True,
-                         check=True).stdout
+                         check=True, **home).stdout
     header = pgm.split(maxsplit=4)
     width, height = int(header[1]), int(header[2])
     ink = [255 - value for value in header[4][-width * height:]]
@@ -162,18 +171,21 @@ def check_code_face(style):
         if not shutil.which(tool):
             return None, f"{tool} not found"
     faults = []
-    for element in ("code", "kbd"):
-        families = families_for(style, element)
-        if not families:
-            faults.append(f"the style sheet gives <{element}> no font-family")
-            continue
-        face = next(((name, installed_face(name)) for name in families
-                     if installed_face(name)), None)
-        if face is None:
-            faults.append(f"none of the faces for <{element}> is installed: {', '.join(families)}")
-        elif draws_backslash_as_yen(face[1]):
-            faults.append(f"<{element}> is drawn in {face[0]}, which draws the backslash as "
-                          "the yen sign")
+    with tempfile.TemporaryDirectory() as work:
+        home = private_home(work)
+        for element in ("code", "kbd"):
+            families = families_for(style, element)
+            if not families:
+                faults.append(f"the style sheet gives <{element}> no font-family")
+                continue
+            face = next(((name, installed_face(name, home)) for name in families
+                         if installed_face(name, home)), None)
+            if face is None:
+                faults.append(f"none of the faces for <{element}> is installed: "
+                              f"{', '.join(families)}")
+            elif draws_backslash_as_yen(face[1], home):
+                faults.append(f"<{element}> is drawn in {face[0]}, which draws the backslash "
+                              "as the yen sign")
     return faults, None
 
 
