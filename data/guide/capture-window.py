@@ -73,11 +73,14 @@ def is_text(c):
 
 
 # Makes the home folder with its photos on a tmpfs over /home, then becomes
-# the program, started there; run inside a mount namespace of its own.
+# the program, started there; run inside a mount namespace of its own. The
+# program is opened first and run by that handle, as a build under /home is
+# hidden by the tmpfs.
 IN_NAMESPACE = """
+exec 3<"$PROGRAM" || exit 1
 mount -t tmpfs -o mode=0755 mimoza-guide /home || exit 1
 mkdir -p "$HOME/写真" && cd "$HOME/写真" && touch -- "$@" && cd "$HOME" || exit 1
-exec "$PROGRAM"
+exec /proc/self/fd/3
 """
 
 
