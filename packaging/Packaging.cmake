@@ -37,8 +37,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own Japanese texts (the name box's context menu and the like) are
 # loaded at start from the translations that qt6-translations-l10n carries.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
-# Without it a Wayland desktop with no XWayland has no way to show the window.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Without it a Wayland desktop with no XWayland has no way to show the window;
+# xdg-open opens the guide from the desktop entry's Help action.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
 
 # The Debian changelog, compressed the way Debian wants it; the copyright
 # file is installed with the program. The version has no Debian revision, so
@@ -49,6 +50,9 @@ set(MIMOZA_DEBIAN_CHANGELOG "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
 mimoza_gzip("${CMAKE_CURRENT_LIST_DIR}/changelog" "${MIMOZA_DEBIAN_CHANGELOG}")
 add_custom_target(debian-changelog ALL DEPENDS "${MIMOZA_DEBIAN_CHANGELOG}")
 install(FILES "${MIMOZA_DEBIAN_CHANGELOG}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# lintian's one false positive for this package, with the reason.
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/mimoza-filename.lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME mimoza-filename)
 # Registers the usage guide with doc-base, so documentation browsers list it.
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/mimoza-filename-guide.doc-base"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc-base" RENAME mimoza-filename-guide)

@@ -9,10 +9,10 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
 # Qt's own texts in Japanese, loaded at start.
 build_packages+=(qt6-translations-l10n)
 # Real X server, window manager and input for the end-to-end tests; the
-# package and metadata checks; the benchmark library; the file systems that the
+# package and metadata checks (and the Latin face the guide shows code in); the benchmark library; the file systems that the
 # rename cases are run on (mkfs tools, FUSE drivers, loop devices), one of
 # which a test stops, to stand for a drive that does not answer.
-test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
+test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream fonts-dejavu-core
     desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3 locales
     e2fsprogs xfsprogs btrfs-progs dosfstools exfatprogs ntfs-3g fuse3 bindfs fusefat exfat-fuse
     sshfs openssh-sftp-server socat util-linux mount)

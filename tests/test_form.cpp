@@ -8,6 +8,7 @@
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/FolderList.h"
+#include "platform/widgets/InterfaceFace.h"
 #include "platform/widgets/NameBox.h"
 #include "platform/widgets/ToolkitTexts.h"
 
@@ -1271,16 +1272,26 @@ private Q_SLOTS:
             ++checked;
         }
         QVERIFY(checked > 20);
-        // The "System" face is the desktop's, even when the desktop names it
-        // by an alias ("Sans Serif" here).
-        const QString desktop =
-            QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
-        for (const char *name : {"Command1", "Command2", "Drive1", "Dir1", "File1", "Label2"})
-            QCOMPARE(QFontInfo(control(QString::fromLatin1(name))->font()).family(), desktop);
         const QString gothic = QFontInfo(control(QStringLiteral("Label7"))->font()).family();
         QVERIFY2(gothic == QLatin1String("IPAPGothic") ||
                      gothic == QStringLiteral(u"ＭＳ Ｐゴシック"),
                  qPrintable(gothic));
+    }
+
+    // The "System" face is the desktop's, even when the desktop names it by
+    // an alias ("Sans Serif" here), unless that is a typewriter face (in a
+    // Japanese locale fontconfig gives IPAGothic for it): "System" is
+    // proportional.
+    void systemFaceIsProportional()
+    {
+        const QString desktop =
+            QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        for (const char *name : {"Command1", "Command2", "Drive1", "Dir1", "File1", "Label2"}) {
+            const QString face = QFontInfo(control(QString::fromLatin1(name))->font()).family();
+            QVERIFY2(!platform::isTypewriterFace(face), qPrintable(face));
+            if (!platform::isTypewriterFace(desktop))
+                QCOMPARE(face, desktop);
+        }
     }
 
     void finishButtonEndsAtOnce()

@@ -10,10 +10,12 @@
 #include "platform/widgets/Desktop.h"
 #include "platform/widgets/DisplayLabel.h"
 #include "platform/widgets/FileList.h"
+#include "platform/widgets/InterfaceFace.h"
 
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
@@ -759,6 +761,38 @@ private Q_SLOTS:
         QCOMPARE(QToolTip::isVisible(), cut);
         if (cut)
             QCOMPARE(QToolTip::text(), text);
+    }
+
+    // "System" is a proportional face: a desktop face that sets Latin letters
+    // in one width gives way to IPAPGothic, whatever fontconfig calls its
+    // spacing (IPAGothic is "dual", the Noto Mono CJK faces say nothing).
+    void interfaceFaceIsProportional_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("used");
+        const auto row = [](const char *name, const char16_t *desktop, const char16_t *used) {
+            QTest::newRow(name) << QString::fromUtf16(desktop) << QString::fromUtf16(used);
+        };
+        row("Japanese typewriter face", u"IPAGothic", u"IPAPGothic");
+        row("Japanese typewriter face, Japanese name", u"IPAゴシック", u"IPAPGothic");
+        row("CJK typewriter face", u"Noto Sans Mono CJK JP", u"IPAPGothic");
+        row("Latin typewriter face", u"DejaVu Sans Mono", u"IPAPGothic");
+        row("proportional Japanese face", u"IPAPGothic", u"IPAPGothic");
+        row("proportional CJK face", u"Noto Sans CJK JP", u"Noto Sans CJK JP");
+        row("proportional Latin face", u"DejaVu Sans", u"DejaVu Sans");
+    }
+    void interfaceFaceIsProportional()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, used);
+        for (const QString &face : {desktop, used})
+            if (!QFontDatabase::hasFamily(face))
+                MIMOZA_SKIP(qPrintable(face + QStringLiteral(u" is not installed "
+                                                             u"(scripts/deps.sh test)")));
+        QFont font(desktop);
+        font.setPointSizeF(9);
+        QCOMPARE(platform::proportionalInterfaceFace(font), used);
+        QVERIFY(!platform::isTypewriterFace(used));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/FolderList.h"
 #include "platform/widgets/FrameBox.h"
+#include "platform/widgets/InterfaceFace.h"
 #include "platform/widgets/NameBox.h"
 #include "platform/widgets/OptionButton.h"
 
@@ -34,13 +35,11 @@ namespace ui {
 
 namespace {
 
-// The desktop's interface face by the name of the face it stands for: the
-// desktop may give an alias such as "Sans Serif", which matches nothing in a
-// list of faces and would leave the controls in the fallback.
+// The desktop's interface face, proportional as "System" is.
 const QString &desktopFace()
 {
     static const QString face =
-        QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        platform::proportionalInterfaceFace(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     return face;
 }
 

@@ -2,11 +2,18 @@
 """Takes the usage guide's picture of the window from the built program.
 
 Starts the program on a private Xvfb (no window manager, so the picture is
-the window itself: its menu bar and client area) in a prepared folder, opens
-the folder 写真 from the folder list, chooses C and 2, types the name "ab"
-and presses Enter, then captures the window with ImageMagick's import.
-Every step waits for what it needs with a time limit; the program, the X
-server and the prepared folder are removed however the script ends.
+the window itself: its menu bar and client area) as a Japanese user sees it:
+in ja_JP.UTF-8, started in the home folder /home/hanako, which holds the
+folder 写真. It opens 写真 from the folder list, chooses C and 2, types the
+name "ab" and presses Enter, then captures the window with ImageMagick's
+import. Every step waits for what it needs with a time limit; the program,
+the X server and the prepared folders are removed however the script ends.
+
+The home folder is made on a tmpfs over /home in a mount namespace of the
+program's own (unshare: as root, or in a user namespace), so that nothing of
+the machine's /home shows and nothing is left there. Where no namespace can
+be made, the home folder is <temporary folder>/home/hanako instead, and the
+script says so.
 
     capture-window.py --program build/app/mimoza-filename --output window.png
 
@@ -37,6 +44,7 @@ OPTION3 = (417 + 12, 128 + 117)  # Frame1 + the button's place in it
 OPTION14 = (537 + 12, 128 + 117)  # Frame2 + the button's place in it
 BACKGROUND = (0xFF, 0xFF, 0xE0)
 
+HOME = "/home/hanako"
 PHOTOS = ["IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg", "旅行メモ.txt"]
 
 
@@ -64,35 +72,70 @@ def is_text(c):
     return min(c) < 120
 
 
+# Makes the home folder with its photos on a tmpfs over /home, then becomes
+# the program, started there; run inside a mount namespace of its own. The
+# program is opened first and run by that handle, as a build under /home is
+# hidden by the tmpfs.
+IN_NAMESPACE = """
+exec 3<"$PROGRAM" || exit 1
+mount -t tmpfs -o mode=0755 mimoza-guide /home || exit 1
+mkdir -p "$HOME/写真" && cd "$HOME/写真" && touch -- "$@" && cd "$HOME" || exit 1
+exec /proc/self/fd/3
+"""
+
+
+def namespace_command():
+    """The unshare command that gives a mount namespace here, or None."""
+    for command in (["unshare", "--mount", "--propagation", "private"],
+                    ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"]):
+        probe = subprocess.run(command + ["true"], capture_output=True)
+        if probe.returncode == 0:
+            return command
+    return None
+
+
+def japanese_locale():
+    found = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    return any(name.lower().replace("-", "") == "ja_jp.utf8" for name in found)
+
+
 def capture(args, session, root):
-    home = os.path.join(root, "home")
     runtime = os.path.join(root, "runtime")
-    os.makedirs(home)
     os.makedirs(runtime, mode=0o700)
-    # Short and right under the temporary folder, so the folder list shows
-    # every row whole; the start folder holds only 写真, the row under it.
-    start_dir = tempfile.mkdtemp(prefix="ミモザ_")
-    session.dirs.append(start_dir)
-    photos = os.path.join(start_dir, "写真")
-    os.makedirs(photos)
-    for name in PHOTOS:
-        with open(os.path.join(photos, name), "wb"):
-            pass
+    if not japanese_locale():
+        raise Failure("the locale ja_JP.UTF-8 is not installed (scripts/deps.sh test makes it)")
 
     xvfb, display = session.start_xvfb(("-dpi", "96"))
 
     # Only what a desktop session gives, with nothing of the person building:
     # no desktop settings, no session bus, no scaling.
-    session.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
-                   "DISPLAY": display, "XDG_RUNTIME_DIR": runtime,
-                   "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-                   "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-                   "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-                   "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "QT_QPA_PLATFORM": "xcb",
-                   "QT_ENABLE_HIGHDPI_SCALING": "0",
-                   "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus")}
-    program = session.start("program", [os.path.abspath(args.program)], cwd=start_dir,
-                            env=session.env)
+    def environment(home):
+        return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+                "DISPLAY": display, "XDG_RUNTIME_DIR": runtime,
+                "XDG_CONFIG_HOME": os.path.join(root, "config"),
+                "XDG_DATA_HOME": os.path.join(root, "data"),
+                "XDG_CACHE_HOME": os.path.join(root, "cache"),
+                "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8", "QT_QPA_PLATFORM": "xcb",
+                "QT_ENABLE_HIGHDPI_SCALING": "0",
+                "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus")}
+
+    program_path = os.path.abspath(args.program)
+    unshare = namespace_command()
+    if unshare:
+        session.env = environment(HOME)
+        program = session.start(
+            "program", unshare + ["sh", "-c", IN_NAMESPACE, "sh", *PHOTOS], cwd=root,
+            env=dict(session.env, PROGRAM=program_path))
+    else:
+        home = os.path.join(root, HOME.lstrip("/"))
+        print(f"capture-window: no mount namespace can be made here, so the home folder is "
+              f"{home}, not {HOME}", file=sys.stderr)
+        os.makedirs(os.path.join(home, "写真"))
+        for name in PHOTOS:
+            with open(os.path.join(home, "写真", name), "wb"):
+                pass
+        session.env = environment(home)
+        program = session.start("program", [program_path], cwd=home)
 
     def mapped():
         if program.poll() is not None:
@@ -119,7 +162,8 @@ def capture(args, session, root):
     poll("the window to be painted", drawn, args.timeout)
 
     # The focus starts on the drive list; Tab goes on to the folder list,
-    # whose highlighted row is the start folder, with 写真 right under it.
+    # whose highlighted row is the home folder, with 写真, its only folder
+    # that is not hidden, right under it.
     session.run(["xdotool", "windowfocus", "--sync", wid])
     session.run(["xdotool", "key", "--delay", "100", "Tab", "Down", "Return"])
 

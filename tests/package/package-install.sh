@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, checks its metadata and
-# contents, runs lintian on it (no error allowed), unpacks it into a private
+# contents, runs lintian on it (no tag allowed), unpacks it into a private
 # root, checks the documents it carries and starts the unpacked program on a
 # private X server until its main window shows up.
 #
@@ -11,7 +11,8 @@ cpack=$1
 config=$2
 readonly skip=77
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps file readelf Xvfb xdotool xprop lintian man gzip; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps file readelf Xvfb xdotool xprop lintian man lexgrog gzip \
+    desktop-file-validate; do
     if ! command -v "$tool" >/dev/null; then
         # CI runs everything (MIMOZA_REQUIRE_ALL=1): there a missing tool fails.
         if [ "${MIMOZA_REQUIRE_ALL:-0}" = 1 ]; then
@@ -109,6 +110,7 @@ for path in \
     ./usr/share/doc/mimoza-filename/guide/index.html \
     ./usr/share/doc/mimoza-filename/guide/window.png \
     ./usr/share/doc-base/mimoza-filename-guide \
+    ./usr/share/lintian/overrides/mimoza-filename \
     ./usr/share/man/man1/mimoza-filename.1.gz \
     ./usr/share/man/ja/man1/mimoza-filename.1.gz; do
     grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
@@ -119,11 +121,11 @@ fi
 grep -q '^\./usr/local/' <<<"$contents" && fail "files under /usr/local"
 
 # --- lintian ------------------------------------------------------------
-# Errors fail the test; warnings are shown for whoever reads the log.
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+# No tag at all, the informational ones included.
+lintian -I --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
-if grep -q '^E: ' "$work/lintian.log"; then
-    fail "lintian reports errors"
+if grep -Eq '^[A-Z]: ' "$work/lintian.log"; then
+    fail "lintian reports tags"
 fi
 
 # --- unpack -------------------------------------------------------------
@@ -147,14 +149,46 @@ LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/mimoza-filename.1.gz" 2>/dev/nul
     | grep -q 'takes no options' || fail "the English manual page does not say it takes no options"
 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/ja/man1/mimoza-filename.1.gz" 2>/dev/null \
     | grep -q 'オプションも引数も受け取りません' || fail "the Japanese manual page does not say it takes no options"
+# Japanese has no blanks between words: the Japanese page, as a Japanese
+# desktop shows it and as whatis gives its one line, has none between two
+# Japanese characters (kept formatting, so that man does not turn the
+# ideographic spaces of 「変　　換」 into blanks).
+japanese='[\p{Han}\p{Hiragana}\p{Katakana}\x{3001}-\x{303F}\x{FF01}-\x{FF60}]'
+ja_page=$root/usr/share/man/ja/man1/mimoza-filename.1.gz
+ja_text=$(LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING=1 man -l "$ja_page" \
+    2>/dev/null | sed 's/.\x08//g')
+ja_whatis=$(LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 lexgrog "$ja_page" 2>&1)
+for shown in "$ja_text" "$ja_whatis"; do
+    stray=$(LC_ALL=C.UTF-8 grep -P "$japanese +$japanese" <<<"$shown" || true)
+    [ -z "$stray" ] || fail "blanks inside Japanese text in the Japanese manual page: $stray"
+done
+grep -q 'ファイル名の先頭に同じ接頭辞を付ける' <<<"$ja_whatis" \
+    || fail "whatis line of the Japanese manual page: $ja_whatis"
 # The guide as installed: its picture is the window, its links resolve.
 guide_check=$(dirname "$0")/../../data/guide/check-guide.py
 if command -v python3 >/dev/null; then
     python3 "$guide_check" "$root/usr/share/doc/mimoza-filename/guide" \
         || fail "the installed guide does not hold"
 fi
+# The desktop entry's Help action opens the guide that the package installs.
+entry=$root/usr/share/applications/mimoza-filename.desktop
+desktop-file-validate "$entry" || fail "the installed desktop entry does not validate"
+help_exec=$(sed -n '/^\[Desktop Action Help\]/,/^\[/s/^Exec=//p' "$entry")
+[ "$help_exec" = "xdg-open /usr/share/doc/mimoza-filename/guide/index.html" ] \
+    || fail "the Help action runs [$help_exec]"
+[ -f "$root${help_exec#xdg-open }" ] || fail "the Help action opens a file the package lacks"
+grep -qE '(^|, )xdg-utils(,|$| )' <<<"$recommends" || fail "Recommends lacks xdg-utils: [$recommends]"
 app=$root/usr/bin/mimoza-filename
 [ -x "$app" ] || fail "$app is not executable"
+# Debian's hardening, which lintian does not look for in full: the stack
+# protector besides full RELRO with immediate binding.
+# (Read whole first: grep -q would stop readelf mid-way, which pipefail reports.)
+dynamic=$(readelf -d "$app")
+headers=$(readelf -lW "$app")
+symbols=$(readelf --dyn-syms -W "$app")
+grep -Eq '\(FLAGS(_1)?\).*\bNOW\b' <<<"$dynamic" || fail "the program is not linked with -z now"
+grep -q 'GNU_RELRO' <<<"$headers" || fail "the program has no RELRO segment"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the program has no stack protector"
 # A run path into the build tree would let the run below pass with
 # libraries that the package does not carry.
 if readelf -d "$app" | grep -Eq '\((RPATH|RUNPATH)\)'; then
