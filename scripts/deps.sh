@@ -16,6 +16,9 @@ test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream
     desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3 locales
     e2fsprogs xfsprogs btrfs-progs dosfstools exfatprogs ntfs-3g fuse3 bindfs fusefat exfat-fuse
     sshfs openssh-sftp-server socat util-linux mount)
+# A FUSE drive of the tests' own that lists its folder slowly (Python, on
+# Debian's python3).
+test_packages+=(python3-fusepy)
 # The package test runs lintian and opens the manual pages.
 test_packages+=(lintian man-db)
 # The locales the file order is checked under, besides C.UTF-8.
