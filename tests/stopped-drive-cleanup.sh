@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Resumes and ends the FUSE servers that test_stopped_drive left behind when it
 # could not do so itself (it crashed or was killed while a server was
-# stopped): bindfs, or the slow drive on python3, one process id a line of the
-# state file. Their mounts lived in the test's own mount namespace, which goes
+# stopped): bindfs, the slow drive on python3, or socat carrying sshfs, one
+# process id a line of the state file. Their mounts lived in the test's own mount namespace, which goes
 # away with the servers.
 state=${1:?state file}
 [ -f "$state" ] || exit 0
 while read -r pid; do
     [[ "$pid" =~ ^[0-9]+$ ]] || continue
     case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
-    bindfs | python3) ;;
+    bindfs | python3 | socat) ;;
     *) continue ;;
     esac
     echo "Resuming and ending the stopped FUSE server $pid"

@@ -407,26 +407,63 @@ private Q_SLOTS:
 
     // The click checks that the listed folder is still where it was, on its
     // drive: a drive stopped since the listing holds it no longer than the
-    // limit, and a drive whose server died is told as a lost connection (not
-    // as a folder moved away). Nothing is renamed either way.
+    // limit, and a drive whose server died, or whose SSH connection was cut,
+    // is told as a lost connection (not as a folder moved away). Nothing is
+    // renamed either way.
     void clickAfterTheDriveWentAway_data()
     {
+        QTest::addColumn<QByteArray>("drive");
         QTest::addColumn<bool>("killed"); // else stopped
         QTest::addColumn<int>("error");
-        QTest::newRow("server stopped") << false << int(ETIMEDOUT);
-        QTest::newRow("server killed") << true << int(ENOTCONN);
+        QTest::newRow("server stopped") << QByteArray("bindfs") << false << int(ETIMEDOUT);
+        QTest::newRow("server killed") << QByteArray("bindfs") << true << int(ENOTCONN);
+        QTest::newRow("SSH connection cut") << QByteArray("sshfs") << true << int(ENOTCONN);
     }
     void clickAfterTheDriveWentAway()
     {
+        QFETCH(QByteArray, drive);
         QFETCH(bool, killed);
         QFETCH(int, error);
-        QVERIFY(startIn(mountPoint()) >= 0);
+        FuseServer *server = m_mount.get();
+        QByteArray folder = mountPoint();
+        std::unique_ptr<FuseServer> ssh;
+        if (drive == "sshfs") {
+            // sshfs speaking SFTP to a local sftp-server through socat, the
+            // connection that is cut: no SSH daemon needed.
+            const QByteArray socat =
+                QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("socat")));
+            const QByteArray sftpServer = "/usr/lib/openssh/sftp-server";
+            if (socat.isEmpty() || ::access(sftpServer.constData(), X_OK) != 0 ||
+                QStandardPaths::findExecutable(QStringLiteral("sshfs")).isEmpty())
+                MIMOZA_SKIP("NOT RUN: sshfs, socat or sftp-server is not installed "
+                            "(scripts/deps.sh test)");
+            folder = m_root->file("ssh");
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+            ssh = std::make_unique<FuseServer>(
+                QByteArrayList{socat, "EXEC:" + sftpServer,
+                               "EXEC:sshfs -f -o passive localhost\\:" + m_root->file("src") + " " +
+                                   folder},
+                folder);
+            QVERIFY2(ssh->mounted(), "sshfs did not mount");
+            server = ssh.get();
+        }
+        QVERIFY(startIn(folder) >= 0);
         QCOMPARE(control<platform::FileList>("File1")->count(), qint16(1));
         control<QRadioButton>("Option1")->click(); // the letter A
         if (killed)
-            m_mount->kill();
+            server->kill();
         else
-            m_mount->stop();
+            server->stop();
+        if (ssh) {
+            // The user clicks once sshfs has seen the connection go; until
+            // then it answers from what it has kept.
+            QElapsedTimer noticed;
+            noticed.start();
+            struct stat st {};
+            while (isMounted(folder) && ::stat(folder.constData(), &st) == 0 &&
+                   noticed.elapsed() < 10000)
+                QTest::qSleep(50);
+        }
         QElapsedTimer timer;
         timer.start();
         control<QPushButton>("Command1")->click();
@@ -437,8 +474,9 @@ private Q_SLOTS:
         QCOMPARE(m_desktop.boxes.last().text,
                  QStringLiteral(u"フォルダー「%1」を読めなかったため、"
                                 u"ファイルは一つも変換していません。\n理由: %2")
-                     .arg(platform::displayName(mountPoint()), platform::errorText(error)));
+                     .arg(platform::displayName(folder), platform::errorText(error)));
         m_form.reset();
+        ssh.reset();
         m_mount.reset(); // the stopped server goes on: a rename would land now
         QVERIFY(m_root->exists("src/s.txt"));
         QVERIFY(!m_root->exists("src/As.txt"));
