@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """A FUSE drive that lists its one folder slowly, in many small steps, as a
 network drive far away does: each answer to a listing request waits STEP
-seconds and hands over at most PER_STEP entries. With STALL_AFTER, the drive
-stops answering once that many entries have been handed over (the request
-waits for good, as on a server that went away mid-listing).
+seconds and hands over at most PER_STEP entries. Once AFTER entries have been
+handed over, "stall" stops answering (the request waits for good, as on a
+server that went away mid-listing), and "fail" answers a read error (EIO, as
+a failing disk or a broken connection does).
 
-Usage: slow_drive.py MOUNT_POINT FILES PER_STEP STEP [STALL_AFTER]
+Usage: slow_drive.py MOUNT_POINT FILES PER_STEP STEP [stall|fail AFTER]
 Runs in the foreground until the mount is taken down.
 """
 import ctypes
@@ -20,12 +21,13 @@ import fusepy
 class SlowFolder(fusepy.Operations):
     use_ns = True
 
-    def __init__(self, files, per_step, step, stall_after):
+    def __init__(self, files, per_step, step, fault, after):
         self.names = ["f%05d.txt" % i for i in range(files)]
         self.known = set(self.names)
         self.per_step = per_step
         self.step = step
-        self.stall_after = stall_after
+        self.fault = fault
+        self.after = after
         self.now = time.time_ns()
 
     def getattr(self, path, fh=None):
@@ -47,9 +49,14 @@ class SlowFUSE(fusepy.FUSE):
         ops = self.operations
         entries = [".", ".."] + ops.names
         time.sleep(ops.step)
-        if ops.stall_after is not None and offset >= ops.stall_after + 2:
+        if ops.fault and offset >= ops.after + 2:  # after "." and ".."
+            if ops.fault == "fail":
+                return -errno.EIO
             time.sleep(3600)
-        for index in range(offset, min(offset + ops.per_step, len(entries))):
+        end = min(offset + ops.per_step, len(entries))
+        if ops.fault:
+            end = min(end, ops.after + 2)
+        for index in range(offset, end):
             st = fusepy.c_stat()
             st.st_mode = (stat.S_IFDIR if index < 2 else stat.S_IFREG) | 0o755
             if filler(buf, entries[index].encode(), ctypes.pointer(st), index + 1) != 0:
@@ -59,8 +66,8 @@ class SlowFUSE(fusepy.FUSE):
 
 def main():
     mount_point, files, per_step, step = sys.argv[1:5]
-    stall_after = int(sys.argv[5]) if len(sys.argv) > 5 else None
-    SlowFUSE(SlowFolder(int(files), int(per_step), float(step), stall_after), mount_point,
+    fault, after = (sys.argv[5], int(sys.argv[6])) if len(sys.argv) > 6 else (None, 0)
+    SlowFUSE(SlowFolder(int(files), int(per_step), float(step), fault, after), mount_point,
              foreground=True)
 
 

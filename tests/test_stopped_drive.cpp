@@ -224,6 +224,21 @@ class StoppedDriveTest : public QObject {
         return shown.elapsed();
     }
 
+    bool fusepyInstalled() const
+    {
+        return QProcess::execute(QString::fromLatin1(m_python),
+                                 {QStringLiteral("-c"), QStringLiteral("import fusepy")}) == 0;
+    }
+    // The slow drive at m_root/slow, run as how says (see slow_drive.py).
+    std::unique_ptr<FuseServer> slowDrive(const QByteArrayList &how)
+    {
+        const QByteArray slow = m_root->file("slow");
+        if (::mkdir(slow.constData(), 0755) != 0)
+            return nullptr;
+        return std::make_unique<FuseServer>(QByteArrayList{m_python, SLOW_DRIVE_SCRIPT, slow} + how,
+                                            slow);
+    }
+
     // Opens the folder list's entry for folder as a user does: select it and
     // press Enter.
     void openInFolderList(const QByteArray &folder)
@@ -405,6 +420,37 @@ private Q_SLOTS:
         QVERIFY(m_desktop.events.isEmpty());
     }
 
+    // A start folder whose listing breaks off with a read error after 1,024
+    // entries is not a folder of no files: the folder error comes at start,
+    // and 変　　換 renames nothing and says that the folder could not be read.
+    void aStartFolderWhoseListingFails()
+    {
+        if (!fusepyInstalled())
+            MIMOZA_SKIP("NOT RUN: python3-fusepy is not installed (scripts/deps.sh test)");
+        const auto server = slowDrive({"1100", "64", "0", "fail", "1024"});
+        QVERIFY2(server && server->mounted(), "the slow drive did not mount");
+        const QByteArray slow = m_root->file("slow");
+        QVERIFY(startIn(slow) >= 0);
+        const QString readError = platform::errorText(EIO);
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
+        QCOMPARE(m_desktop.boxes.last().text,
+                 QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
+                     .arg(platform::displayName(slow), readError));
+        QCOMPARE(control<platform::FileList>("File1")->count(), qint16(0));
+
+        m_desktop.events.clear();
+        control<QRadioButton>("Option1")->click(); // the letter A
+        control<QPushButton>("Command1")->click();
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:変換エラー")}));
+        QCOMPARE(m_desktop.boxes.last().text,
+                 QStringLiteral(u"フォルダー「%1」を読めなかったため、"
+                                u"ファイルは一つも変換していません。\n理由: %2")
+                     .arg(platform::displayName(slow), readError));
+        m_form.reset();
+    }
+
     // The click checks that the listed folder is still where it was, on its
     // drive: a drive stopped since the listing holds it no longer than the
     // limit, and a drive whose server died, or whose SSH connection was cut,
@@ -517,17 +563,15 @@ private Q_SLOTS:
     void aSlowDriveIsListed()
     {
         QFETCH(int, stallAfter);
-        if (QProcess::execute(QString::fromLatin1(m_python),
-                              {QStringLiteral("-c"), QStringLiteral("import fusepy")}) != 0)
-            MIMOZA_SKIP("NOT RUN: python3-fusepy is not installed (scripts/deps.sh test)");
         // 240 files, 8 per answer, each answer after 0.1 s: about 3 s a listing.
-        const QByteArray slow = m_root->file("slow");
-        QVERIFY(::mkdir(slow.constData(), 0755) == 0);
-        QByteArrayList argv{m_python, SLOW_DRIVE_SCRIPT, slow, "240", "8", "0.1"};
+        QByteArrayList how{"240", "8", "0.1"};
         if (stallAfter >= 0)
-            argv.append(QByteArray::number(stallAfter));
-        FuseServer server(argv, slow);
-        QVERIFY2(server.mounted(), "the slow drive did not mount");
+            how << "stall" << QByteArray::number(stallAfter);
+        if (!fusepyInstalled())
+            MIMOZA_SKIP("NOT RUN: python3-fusepy is not installed (scripts/deps.sh test)");
+        const auto server = slowDrive(how);
+        QVERIFY2(server && server->mounted(), "the slow drive did not mount");
+        const QByteArray slow = m_root->file("slow");
         QVERIFY(startIn(m_root->path()) >= 0);
 
         QElapsedTimer timer;
