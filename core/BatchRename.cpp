@@ -2,6 +2,7 @@
 
 #include "platform/files/ErrorText.h"
 #include "platform/files/NativeName.h"
+#include "platform/files/TimedCall.h"
 
 namespace core {
 
@@ -30,9 +31,17 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
     // The names belong to the folder that was listed: if its path now leads
     // elsewhere (moved, made anew, a parent swapped for a link, unmounted),
     // renaming there would touch files that were never shown.
-    if (count > 0 && !folder.isAt(folderPath)) {
-        outcome.kind = BatchOutcome::FolderChanged;
-        return outcome;
+    if (count > 0) {
+        const int place = platform::folderPlaceInTime(folder, folderPath);
+        if (place == platform::FolderHandle::Elsewhere) {
+            outcome.kind = BatchOutcome::FolderChanged;
+            return outcome;
+        }
+        if (place != 0) {
+            outcome.kind = BatchOutcome::FolderUnread;
+            outcome.folderError = place;
+            return outcome;
+        }
     }
     for (int i = 0; i < count; ++i)
         table[std::size_t(i)] = entryAt(i);
@@ -62,6 +71,15 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
     return outcome;
 }
 
+BatchOutcome unreadFolder(const QByteArray &folderPath, int error)
+{
+    BatchOutcome outcome;
+    outcome.kind = BatchOutcome::FolderUnread;
+    outcome.folderPath = folderPath;
+    outcome.folderError = error;
+    return outcome;
+}
+
 platform::Message batchMessage(const BatchOutcome &outcome)
 {
     const QString notice = QStringLiteral(u"お知らせ");
@@ -84,6 +102,12 @@ platform::Message batchMessage(const BatchOutcome &outcome)
                     .arg(outcome.listed >= platform::MaxListedFiles ? QStringLiteral(u"以上")
                                                                     : QString()),
                 platform::MessageIcon::Exclamation, notice};
+    case BatchOutcome::FolderUnread:
+        return {QStringLiteral(u"フォルダー「%1」を読めなかったため、"
+                               u"ファイルは一つも変換していません。\n理由: %2")
+                    .arg(platform::displayName(outcome.folderPath),
+                         platform::errorText(outcome.folderError)),
+                platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")};
     case BatchOutcome::Failed:
         break;
     }

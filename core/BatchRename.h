@@ -32,6 +32,7 @@ struct BatchOutcome {
         Finished,      // every listed file renamed
         FolderChanged, // the path no longer leads to the listed folder: nothing renamed
         TooManyFiles,  // more than NameTableSize listed: nothing renamed
+        FolderUnread,  // the listed folder could not be read or checked: nothing renamed
         Failed,        // stopped at failedName; the files before it stay renamed
     };
     Kind kind = Finished;
@@ -41,6 +42,7 @@ struct BatchOutcome {
     QByteArray failedName;     // the listed name at which the run stopped
     QByteArray newName;        // the name it was to take
     platform::FsResult result; // why; no failure for a name with "/" or NUL
+    int folderError = 0;       // FolderUnread: the errno
 };
 
 using Renamer = std::function<platform::FsResult(const platform::FolderHandle &, const QByteArray &,
@@ -50,12 +52,17 @@ using Renamer = std::function<platform::FsResult(const platform::FolderHandle &,
 // listed folder, in list order, by putting the prefix in front of each name.
 // Every rename is made in folder, the handle taken when the files were
 // listed; folderPath is where that folder was. When folderPath no longer
-// leads to it, nothing is renamed. Never replaces a file; the first refused
+// leads to it, or its drive cannot say so (gone, or no answer within the
+// limit of every look at a drive), nothing is renamed. Never replaces a file; the first refused
 // rename ends the run.
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
                                const platform::FolderHandle &folder, const QByteArray &folderPath,
                                const RenameSettings &settings, NameTable &table,
                                const Renamer &rename = platform::renameNoReplace);
+
+// The run over a folder whose listing failed (error): a list cut short or
+// empty for that reason is not the folder's files, so nothing is renamed.
+BatchOutcome unreadFolder(const QByteArray &folderPath, int error);
 
 // The message box that closes a run, after the beep.
 platform::Message batchMessage(const BatchOutcome &outcome);

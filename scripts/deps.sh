@@ -19,6 +19,9 @@ test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream fonts-
 # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
 # and a session bus of the test's own.
 test_packages+=(fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon)
+# A FUSE drive of the tests' own that lists its folder slowly (Python, on
+# Debian's python3).
+test_packages+=(python3-fusepy)
 # The package test runs lintian and opens the manual pages.
 test_packages+=(lintian man-db)
 # The locales the file order is checked under, besides C.UTF-8.

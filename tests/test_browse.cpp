@@ -7,15 +7,48 @@
 
 #include "WindowFixture.h"
 
+#include "platform/files/ErrorText.h"
+#include "platform/files/SystemCalls.h"
+
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+
+namespace {
+
+// The folder-reading seam: a listing fails with EIO after this many entries
+// (none: -1), and each read notes the cursor shown meanwhile. Reads run on
+// the looks' own threads while the window's thread waits for them.
+std::atomic<int> entriesBeforeError{-1};
+std::atomic<int> readsWithoutBusyCursor{0};
+std::atomic<int> reads{0};
+
+dirent *seamReaddir(DIR *dir)
+{
+    ++reads;
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    if (!cursor || cursor->shape() != Qt::WaitCursor)
+        ++readsWithoutBusyCursor;
+    if (entriesBeforeError.load() == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    if (entriesBeforeError.load() > 0)
+        --entriesBeforeError;
+    return platform::realSystemCalls().readdir(dir);
+}
+
+} // namespace
 
 class BrowseTest : public QObject, WindowFixture {
     Q_OBJECT
@@ -58,7 +91,12 @@ private Q_SLOTS:
         m_root->make("ready/r2.txt");
         m_root->make("ready/.hidden");
     }
-    void cleanup() { removeTree(); }
+    void cleanup()
+    {
+        platform::systemCalls() = platform::realSystemCalls();
+        entriesBeforeError = -1;
+        removeTree();
+    }
 
     void startsWithoutAnyChange()
     {
@@ -350,6 +388,72 @@ private Q_SLOTS:
         nobody.reset();
         QVERIFY(::chmod(m_root->file("start").constData(), 0755) == 0);
         QVERIFY(::chmod(m_root->file("start/deep").constData(), 0755) == 0);
+    }
+
+    // A folder whose listing breaks off part-way (a read error after some
+    // entries) is no folder of no files: the folder error is shown, and
+    // 変　　換 says that the folder could not be read, renames nothing, and
+    // never says that it finished.
+    void listingCutShortIsNoEmptyFolder_data()
+    {
+        QTest::addColumn<bool>("atStart"); // else at a later folder change
+        QTest::newRow("start folder") << true;
+        QTest::newRow("folder opened later") << false;
+    }
+    void listingCutShortIsNoEmptyFolder()
+    {
+        QFETCH(bool, atStart);
+        m_root->make("start/a.txt");
+        m_root->make("start/b.txt");
+        platform::systemCalls().readdir = seamReaddir;
+        if (atStart) {
+            entriesBeforeError = 1;
+            startIn("start");
+        } else {
+            startIn("start");
+            QCOMPARE(file1()->count(), qint16(2));
+            entriesBeforeError = 1;
+            Q_EMIT dir1()->pathChanged(); // the folder change reaches FollowFolder
+        }
+        const QString readError = platform::errorText(EIO);
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
+        QCOMPARE(m_desktop.boxes.at(0).text,
+                 QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
+                     .arg(drivePath("start"), readError));
+        QCOMPARE(file1()->count(), qint16(0));
+
+        // The folder reads well again by now: the list is still not its files.
+        platform::systemCalls() = platform::realSystemCalls();
+        control<QRadioButton>(QStringLiteral("Option1"))->click(); // the letter A
+        m_desktop = RecordingDesktop();
+        control<QPushButton>(QStringLiteral("Command1"))->click();
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:変換エラー")}));
+        QCOMPARE(m_desktop.boxes.at(0).text,
+                 QStringLiteral(u"フォルダー「%1」を読めなかったため、"
+                                u"ファイルは一つも変換していません。\n理由: %2")
+                     .arg(drivePath("start"), readError));
+        QCOMPARE(m_desktop.boxes.at(0).icon, platform::MessageIcon::Stop);
+        QVERIFY(m_root->exists("start/a.txt") && m_root->exists("start/b.txt"));
+        QVERIFY(!m_root->exists("start/Aa.txt"));
+    }
+
+    // A look at a drive holds the window's thread until the drive answers,
+    // so the busy cursor is up before it starts, and gone after it.
+    void looksShowTheBusyCursor()
+    {
+        startIn("start");
+        platform::systemCalls().readdir = seamReaddir;
+        reads = 0;
+        readsWithoutBusyCursor = 0;
+        Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0); // start/deep
+        QCOMPARE(dir1()->path(), m_root->file("start/deep"));
+        QCOMPARE(file1()->count(), qint16(1));
+        QVERIFY(reads > 0);
+        QCOMPARE(readsWithoutBusyCursor.load(), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(m_desktop.events.isEmpty());
     }
 };
 

@@ -329,7 +329,8 @@ private Q_SLOTS:
         auto row = [&](const char *name, BatchOutcome::Kind kind, int listed, int renamed,
                        const QByteArray &newName, FsFailure failure, int errorNumber,
                        const QString &fileSystem, const QString &text) {
-            const bool failedRun = kind == BatchOutcome::Failed;
+            const bool failedRun =
+                kind == BatchOutcome::Failed || kind == BatchOutcome::FolderUnread;
             QTest::newRow(name) << int(kind) << listed << renamed << newName << int(failure)
                                 << errorNumber << fileSystem << text
                                 << (failedRun ? stop : exclamation) << (failedRun ? error : notice);
@@ -340,6 +341,25 @@ private Q_SLOTS:
             QStringLiteral(u"フォルダー「/data/写真」は、ファイルを表示した後で移動されたか、"
                            u"置き換えられました。ファイルは一つも変換していません。\n"
                            u"フォルダーを開き直してください。"));
+        // The folder's listing failed, or its drive could not say at the click
+        // whether it is still there.
+        auto unreadText = [](const QString &reason) {
+            return QStringLiteral(u"フォルダー「/data/写真」を読めなかったため、"
+                                  u"ファイルは一つも変換していません。\n理由: %1")
+                .arg(reason);
+        };
+        row("folder not read to its end", BatchOutcome::FolderUnread, 0, 0, {}, FsFailure::None,
+            EIO, {},
+            unreadText(QStringLiteral(u"ドライブの読み書きに失敗しました。ドライブやケーブルの"
+                                      u"状態を確かめてください。")));
+        row("drive gone before the click", BatchOutcome::FolderUnread, 2, 0, {}, FsFailure::None,
+            ENOTCONN, {},
+            unreadText(QStringLiteral(u"ドライブとの接続が切れています。ネットワークや機器の"
+                                      u"接続を確かめてください。")));
+        row("drive silent at the click", BatchOutcome::FolderUnread, 2, 0, {}, FsFailure::None,
+            ETIMEDOUT, {},
+            unreadText(QStringLiteral(u"ドライブが応答しません。ネットワークや機器の接続を"
+                                      u"確かめてください。")));
         row("202 files", BatchOutcome::TooManyFiles, 202, 0, {}, FsFailure::None, 0, {},
             QStringLiteral(u"一度に変換できるファイルは201個までです。"
                            u"このフォルダーには202個のファイルがあります。"
@@ -435,6 +455,7 @@ private Q_SLOTS:
         outcome.failedName = "<b>a.txt";
         outcome.newName = newName;
         outcome.result = {platform::FsFailure(failure), error, fileSystem};
+        outcome.folderError = error;
         const platform::Message message = core::batchMessage(outcome);
         QCOMPARE(message.text, text);
         QCOMPARE(int(message.icon), icon);

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -637,6 +639,53 @@ private Q_SLOTS:
         release->set_value();
         QCOMPARE(destroyedOn.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         QVERIFY(destroyedOn.get() != std::this_thread::get_id());
+    }
+
+    // While a given-up look still waits on a drive, a look at any path on
+    // the same mount is told at once that the drive does not answer, without
+    // being run; paths on other mounts are looked at as ever; and once the
+    // waiting look ends, the drive is asked again. Here /proc stands for the
+    // drive (it is a mount of its own everywhere).
+    void timedCallAsksAWaitedDriveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the same path") << QByteArray("/proc/self") << true;
+        QTest::newRow("another path on the drive") << QByteArray("/proc/cpuinfo") << true;
+        QTest::newRow("the drive's top") << QByteArray("/proc") << true;
+        QTest::newRow("a name that only starts alike") << QByteArray("/procedures") << false;
+        QTest::newRow("the drive that holds it") << QByteArray("/") << false;
+    }
+    void timedCallAsksAWaitedDriveNothing()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, refused);
+        auto release = std::make_shared<std::promise<void>>();
+        const auto waiting =
+            platform::callWithin(std::chrono::milliseconds(50),
+                                 [wait = release->get_future().share()] {
+                                     wait.wait(); // a drive that does not answer until released
+                                     return 1;
+                                 },
+                                 {"/proc/self"});
+        QVERIFY(!waiting.has_value());
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        const auto look = [ran] {
+            *ran = true;
+            return 2;
+        };
+        const auto answer = platform::callWithin(std::chrono::milliseconds(2000), look, {path});
+        release->set_value();
+        QCOMPARE(answer.has_value(), !refused);
+        QCOMPARE(ran->load(), !refused);
+
+        // The waiting look has ended: the drive is asked again.
+        QElapsedTimer waited;
+        waited.start();
+        while (!platform::callWithin(std::chrono::milliseconds(2000), look, {path}) &&
+               waited.elapsed() < 10000)
+            QTest::qSleep(10);
+        QVERIFY(waited.elapsed() < 10000);
     }
 
     // The order a user sees depends on the locale: accents sort with their

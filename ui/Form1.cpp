@@ -7,6 +7,7 @@
 #include "platform/files/FolderHandle.h"
 #include "platform/files/Listing.h"
 #include "platform/files/TimedCall.h"
+#include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/CommandButton.h"
 #include "platform/widgets/DisplayLabel.h"
@@ -166,6 +167,10 @@ Form1::Form1(const platform::DriveSource &drives, platform::Desktop &desktop, QW
 
     m_browser->RecordStartDrive();
     m_drive1->setFocus(Qt::OtherFocusReason);
+    // A start folder that cannot be read to its end is told as any other
+    // folder is: its empty list is not its files.
+    if (m_startError != 0)
+        m_browser->reportFolderError(m_file1->path(), m_startError);
 }
 
 Form1::~Form1() = default;
@@ -323,7 +328,7 @@ void Form1::showStartingLists()
     // files a second one would delay the window.
     platform::FolderContents contents = platform::listFolderContentsInTime(folder);
     m_dir1->showInitial(folder, m_drive1->drive(), contents.folders);
-    m_file1->setListing(m_dir1->path(), contents.take(platform::EntryKind::Files));
+    m_startError = m_file1->setListing(m_dir1->path(), contents.take(platform::EntryKind::Files));
 }
 
 void Form1::wireEvents()
@@ -361,10 +366,19 @@ void Form1::showPreview()
 void Form1::RunBatchRename()
 {
     // The file list's own folder: it is the listed one even before the first
-    // folder change, when FolderPath is still empty.
-    const core::BatchOutcome outcome = core::renameListedFiles(
-        m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_file1->folder(),
-        m_file1->path(), m_settings, m_nameTable);
+    // folder change, when FolderPath is still empty. A list that is empty
+    // because its folder could not be read has no files to rename: the run
+    // says so rather than that it finished.
+    core::BatchOutcome outcome;
+    if (m_file1->error() != 0) {
+        outcome = core::unreadFolder(m_file1->path(), m_file1->error());
+    } else {
+        // The check that the folder is still there waits on its drive.
+        const platform::BusyCursor busy;
+        outcome = core::renameListedFiles(
+            m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_file1->folder(),
+            m_file1->path(), m_settings, m_nameTable);
+    }
     m_desktop.beep();
     m_desktop.messageBox(core::batchMessage(outcome));
 }

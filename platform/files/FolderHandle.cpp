@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -55,15 +56,44 @@ FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
     return *this;
 }
 
-bool FolderHandle::isAt(const QByteArray &path) const
+FolderHandle FolderHandle::duplicate() const
 {
+    FolderHandle copy;
+    copy.m_error = m_error;
+    if (isOpen()) {
+        copy.m_fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (copy.m_fd < 0)
+            copy.m_error = errno;
+    }
+    copy.m_lacksNoReplace = m_lacksNoReplace;
+    copy.m_device = m_device;
+    copy.m_inode = m_inode;
+    return copy;
+}
+
+int FolderHandle::placeOf(const QByteArray &path) const
+{
+    if (!isOpen())
+        return Elsewhere;
+    // The drive's own answer, never attributes that the kernel (or a FUSE
+    // layer) has kept: a drive whose server is gone must say so, and one
+    // that has stopped must be asked.
+    constexpr int fresh = AT_STATX_FORCE_SYNC;
     // A deleted folder's number may be given to the next folder made there:
     // the handle must still name a folder that has a place.
-    struct stat own {};
-    if (!isOpen() || ::fstat(m_fd, &own) != 0 || own.st_nlink == 0)
-        return false;
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
+    struct statx own {};
+    if (::statx(m_fd, "", AT_EMPTY_PATH | fresh, STATX_NLINK, &own) != 0)
+        return errno;
+    if (own.stx_nlink == 0)
+        return Elsewhere;
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.constData(), fresh, STATX_INO, &st) != 0)
+        // Nothing there, or no folder on the way: it has been moved. Any other
+        // error is the drive's (a FUSE server gone answers ENOTCONN).
+        return errno == ENOENT || errno == ENOTDIR ? Elsewhere : errno;
+    const bool same =
+        makedev(st.stx_dev_major, st.stx_dev_minor) == m_device && st.stx_ino == m_inode;
+    return same ? 0 : Elsewhere;
 }
 
 int folderOpenError(const QByteArray &folder)

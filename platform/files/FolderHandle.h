@@ -28,8 +28,17 @@ public:
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
 
-    // Whether path leads to this very folder now (same device and inode).
-    bool isAt(const QByteArray &path) const;
+    // A second handle on the same folder, as this one is (dup: the drive is
+    // not asked); closed, with the errno, when none can be made.
+    FolderHandle duplicate() const;
+
+    // Where path leads now: 0 when to this very folder (same device and
+    // inode), Elsewhere when to another folder or to nothing, else the errno
+    // of a drive that could not tell (its connection lost, for one).
+    static constexpr int Elsewhere = -1;
+    int placeOf(const QByteArray &path) const;
+    // Whether path leads to this very folder now.
+    bool isAt(const QByteArray &path) const { return placeOf(path) == 0; }
 
     // Whether renames here were found to need the two-step way: the file
     // system lacks the one-call no-replace rename, so asking for it again for

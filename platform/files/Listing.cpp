@@ -44,7 +44,8 @@ std::optional<EntryKind> kindOf(int dirFd, const dirent *entry)
 
 // Reads folder once and lists the kinds wanted: one kind, or both when only
 // is empty. The kind not wanted stays empty.
-FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> only)
+FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> only,
+                          LookProgress *progress)
 {
     FolderContents contents;
     FolderHandle handle(folder);
@@ -63,7 +64,11 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
     }
     const int fd = handle.fd();
     errno = 0;
+    unsigned steps = 0;
     while (const dirent *entry = calls.readdir(dir.get())) {
+        // Only this thread writes it: a plain store is enough.
+        if (progress)
+            progress->store(++steps, std::memory_order_relaxed);
         const std::optional<EntryKind> kind =
             entry->d_name[0] == '.' ? std::nullopt : kindOf(fd, entry);
         if (kind && (!only || kind == only)) {
@@ -94,14 +99,14 @@ FolderListing FolderContents::take(EntryKind kind)
     return {std::move(kind == EntryKind::Files ? files : folders), error, std::move(folder)};
 }
 
-FolderListing listFolder(const QByteArray &folder, EntryKind kind)
+FolderListing listFolder(const QByteArray &folder, EntryKind kind, LookProgress *progress)
 {
-    return readFolder(folder, kind).take(kind);
+    return readFolder(folder, kind, progress).take(kind);
 }
 
-FolderContents listFolderContents(const QByteArray &folder)
+FolderContents listFolderContents(const QByteArray &folder, LookProgress *progress)
 {
-    return readFolder(folder, std::nullopt);
+    return readFolder(folder, std::nullopt, progress);
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,10 @@ struct FolderEntry {
 
 enum class EntryKind { Files, Folders };
 
+// Steps of a listing under way, one per entry read, for whoever waits on it:
+// a drive that keeps handing over entries is slow, not gone.
+using LookProgress = std::atomic<unsigned>;
+
 struct FolderListing {
     std::vector<FolderEntry> entries;
     int error = 0;
@@ -31,8 +36,9 @@ struct FolderListing {
 // The visible (not dot-prefixed) entries of a folder of one kind: files are
 // regular files and links to them, folders are folders and links to them. They
 // come sorted by sortEntries. A folder that cannot be read to its end gives no
-// entries at all and the error.
-FolderListing listFolder(const QByteArray &folder, EntryKind kind);
+// entries at all and the error. Each entry read is a step of progress.
+FolderListing listFolder(const QByteArray &folder, EntryKind kind,
+                         LookProgress *progress = nullptr);
 
 // Both kinds of a folder, as listFolder gives each.
 struct FolderContents {
@@ -48,6 +54,6 @@ struct FolderContents {
 
 // listFolder of both kinds at once, from one reading of the folder: the start
 // needs both, and a second reading of a large folder costs as much again.
-FolderContents listFolderContents(const QByteArray &folder);
+FolderContents listFolderContents(const QByteArray &folder, LookProgress *progress = nullptr);
 
 } // namespace platform

@@ -7,6 +7,9 @@
 
 #include "platform/files/Listing.h"
 
+#include <QByteArrayList>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -19,54 +22,105 @@
 
 namespace platform {
 
-// How long the window waits for a drive to answer one look.
+// How long the window waits for a drive that tells it nothing: a look that
+// has heard nothing from its drive for this long is given up.
 inline constexpr std::chrono::milliseconds DriveAnswerLimit{2000};
 
-// Runs call on a thread of its own and waits for it at most limit. Gives its
-// result, or nothing when it has not answered by then (or no thread could be
-// started). A call that has not answered is left to end on its own thread;
-// its late result is destroyed there and reaches nothing else, so call must
-// own everything it uses (capture by value, never the caller's state).
+namespace detail {
+
+// The drives on which a given-up look is still waiting, by the mount points
+// that hold its paths (read from the mount table, which asks no drive).
+// While one waits there, no other look is started on the same drive.
+bool driveIsWaitedOn(const QByteArrayList &paths);
+QByteArrayList noteWaitingOn(const QByteArrayList &paths);
+void noteAnswered(const QByteArrayList &drives);
+
+} // namespace detail
+
+// Runs call on a thread of its own and waits for it while its drive answers:
+// the wait ends with the result, or with nothing once limit has passed with
+// no progress. A call that takes a LookProgress & reports progress there
+// (a listing: one step per entry read), so that a slow drive that keeps
+// answering is waited for; any other call has limit in all. Nothing too when
+// paths (those the call looks at) lie on a drive where a given-up look still
+// waits, or no thread could be started.
+//
+// A call that has not answered is left to end on its own thread; its late
+// result is destroyed there and reaches nothing else, so call must own
+// everything it uses (capture by value, never the caller's state).
 //
 // The caller's thread only blocks on a condition: no events are handled
 // while it waits, so nothing can re-enter the caller.
 template <class F>
-std::optional<std::invoke_result_t<F &>> callWithin(std::chrono::milliseconds limit, F call)
+auto callWithin(std::chrono::milliseconds limit, F call, const QByteArrayList &paths = {})
 {
-    using Result = std::invoke_result_t<F &>;
+    constexpr bool reportsProgress = std::is_invocable_v<F &, LookProgress &>;
+    using Result =
+        typename std::conditional_t<reportsProgress, std::invoke_result<F &, LookProgress &>,
+                                    std::invoke_result<F &>>::type;
     static_assert(!std::is_void_v<Result>, "a look gives an answer");
     struct Shared {
         std::mutex mutex;
         std::condition_variable answered;
         std::optional<Result> answer;
+        LookProgress progress{0};
         bool abandoned = false;
+        QByteArrayList waitedDrives; // where this look, given up, still waits
     };
+    // A drive that left a look waiting is asked nothing more until it answers:
+    // each new look would only leave one more thread waiting.
+    if (!paths.isEmpty() && detail::driveIsWaitedOn(paths))
+        return std::optional<Result>();
     auto shared = std::make_shared<Shared>();
     try {
         std::thread([shared, call = std::move(call)]() mutable {
-            Result answer = call();
+            Result answer = [&] {
+                if constexpr (reportsProgress)
+                    return call(shared->progress);
+                else
+                    return call();
+            }();
             const std::lock_guard lock(shared->mutex);
-            if (shared->abandoned)
+            if (shared->abandoned) {
+                detail::noteAnswered(shared->waitedDrives);
                 return; // too late: answer dies here, on this thread
+            }
             shared->answer.emplace(std::move(answer));
             shared->answered.notify_one();
         }).detach();
     } catch (const std::system_error &) {
-        return std::nullopt;
+        return std::optional<Result>();
     }
+    // Wakes a few times per limit to see whether the drive is still answering.
+    using Clock = std::chrono::steady_clock;
+    const auto slice = std::max(limit / 8, std::chrono::milliseconds(1));
+    unsigned heard = 0;
+    auto lastHeard = Clock::now();
     std::unique_lock lock(shared->mutex);
-    if (shared->answered.wait_for(lock, limit, [&] { return shared->answer.has_value(); }))
-        return std::move(shared->answer);
+    for (;;) {
+        const auto now = Clock::now();
+        if (const unsigned step = shared->progress.load(std::memory_order_relaxed); step != heard) {
+            heard = step;
+            lastHeard = now;
+        }
+        if (now - lastHeard >= limit)
+            break;
+        if (shared->answered.wait_until(lock, std::min(lastHeard + limit, now + slice),
+                                        [&] { return shared->answer.has_value(); }))
+            return std::move(shared->answer);
+    }
     shared->abandoned = true;
-    return std::nullopt;
+    shared->waitedDrives = detail::noteWaitingOn(paths);
+    return std::optional<Result>();
 }
 
 // The looks that the window takes, each bounded by DriveAnswerLimit. A look
 // that has not answered fails with ETIMEDOUT: the drive does not answer.
 
-// listFolder; a folder that has not answered gives no entries.
+// listFolder; a folder that has not answered gives no entries. A listing
+// that goes on receiving entries is waited for to its end.
 FolderListing listFolderInTime(const QByteArray &folder, EntryKind kind);
-// listFolderContents; a folder that has not answered gives no entries.
+// listFolderContents, waited for as listFolderInTime.
 FolderContents listFolderContentsInTime(const QByteArray &folder);
 // folderOpenError.
 int folderOpenErrorInTime(const QByteArray &folder);
@@ -74,5 +128,8 @@ int folderOpenErrorInTime(const QByteArray &folder);
 QByteArray currentFolderInTime();
 // Whether a and b lie on one file system; false when either has not answered.
 bool sameDeviceInTime(const QByteArray &a, const QByteArray &b);
+// folder.placeOf(path): 0 when path still leads to the open folder,
+// FolderHandle::Elsewhere, or the errno (ETIMEDOUT: the drive does not answer).
+int folderPlaceInTime(const FolderHandle &folder, const QByteArray &path);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/files/NativeName.h"
 #include "platform/files/TimedCall.h"
+#include "platform/widgets/BusyCursor.h"
 
 #include <QAbstractListModel>
 
@@ -46,7 +47,12 @@ FileList::~FileList() = default;
 int FileList::setPath(const QByteArray &folder)
 {
     const QByteArray path = normalizedPath(folder);
-    return setListing(path, listFolderInTime(path, EntryKind::Files));
+    FolderListing listing;
+    {
+        const BusyCursor busy;
+        listing = listFolderInTime(path, EntryKind::Files);
+    }
+    return setListing(path, std::move(listing));
 }
 
 int FileList::setListing(const QByteArray &folder, FolderListing &&listing)
@@ -56,7 +62,8 @@ int FileList::setListing(const QByteArray &folder, FolderListing &&listing)
         listing.entries.resize(MaxEntries);
     m_model->reset(std::move(listing.entries));
     m_folder = std::move(listing.folder);
-    return listing.error;
+    m_error = listing.error;
+    return m_error;
 }
 
 qint16 FileList::count() const

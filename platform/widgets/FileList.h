@@ -34,12 +34,15 @@ public:
     QByteArray entry(int index) const;
     // The folder whose files are listed, as it was when they were read.
     const FolderHandle &folder() const { return m_folder; }
+    // 0, or why the folder could not be read to its end when it was listed.
+    int error() const { return m_error; }
 
 private:
     class Model;
     Model *m_model;
     QByteArray m_path;
     FolderHandle m_folder;
+    int m_error = 0;
 };
 
 } // namespace platform

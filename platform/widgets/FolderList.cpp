@@ -3,6 +3,7 @@
 #include "platform/files/Listing.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/TimedCall.h"
+#include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/FolderIcons.h"
 
 #include <QFile>
@@ -61,12 +62,15 @@ int FolderList::setPath(const QString &drive)
 int FolderList::open(const QByteArray &folder)
 {
     const QByteArray target = normalizedPath(folder);
-    const FolderListing listing = listFolderInTime(target, EntryKind::Folders);
-    if (listing.error != 0)
-        return listing.error;
     const bool moved = target != m_path;
-    rebuild(target, listing.entries);
-    remember(target);
+    {
+        const BusyCursor busy;
+        const FolderListing listing = listFolderInTime(target, EntryKind::Folders);
+        if (listing.error != 0)
+            return listing.error;
+        rebuild(target, listing.entries);
+        remember(target);
+    }
     if (moved)
         Q_EMIT pathChanged();
     return 0;
