@@ -62,6 +62,8 @@ class Session:
 
     def start(self, name, argv, **kw):
         kw.setdefault("env", self.env)
+        # Never the working folder of whoever runs the script.
+        kw.setdefault("cwd", self.root)
         kw.setdefault("stdin", subprocess.DEVNULL)
         if "stdout" not in kw:
             log = open(os.path.join(self.root, f"{name}.log"), "wb")

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 // Records beeps and message boxes in the order they came, and answers each
 // box at once, so that no test ever waits for a person.
@@ -37,9 +39,11 @@ public:
 };
 
 // The real window, started in a folder of a fresh temporary tree, with drives
-// of the test's making and a desktop that records instead of showing.
+// of the test's making and a desktop that records instead of showing. Each
+// test has a home folder of its own, outside the tree.
 class WindowFixture {
 protected:
+    std::unique_ptr<PrivateHome> m_home;
     std::unique_ptr<TempFolder> m_root;
     FakeDrives m_drives;
     RecordingDesktop m_desktop;
@@ -47,6 +51,8 @@ protected:
 
     void makeTree()
     {
+        m_home = std::make_unique<PrivateHome>();
+        QVERIFY2(m_home->ok(), "no private home and working folder");
         m_root = std::make_unique<TempFolder>();
         m_desktop = RecordingDesktop();
         m_drives.list.clear();
@@ -63,19 +69,28 @@ protected:
     void removeTree()
     {
         m_form.reset();
-        QVERIFY(::chdir("/") == 0);
+        m_standIns.clear();
+        m_home.reset(); // back to the test program's own working folder
         m_root.reset();
     }
 
     template <class T = QWidget> T *control(const QString &name) const
     {
-        T *widget = m_form->findChild<T *>(name);
+        T *widget = m_form ? m_form->findChild<T *>(name) : nullptr;
         if (!widget) {
-            // Every caller goes on to use the control: stop the whole run with
-            // the name rather than crash on it later.
+            // The case fails; what is left of it works on a blank stand-in,
+            // so that it goes on to fail rather than crash and take the cases
+            // after it down with it.
             QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
-            qFatal("no control %s", qPrintable(name));
+            if constexpr (std::is_constructible_v<T, const platform::DriveSource &>)
+                widget = new T(m_drives);
+            else
+                widget = new T;
+            m_standIns.emplace_back(widget);
         }
         return widget;
     }
+
+private:
+    mutable std::vector<std::unique_ptr<QWidget>> m_standIns;
 };

@@ -247,16 +247,22 @@ def main():
             raise Failure(f"the install put no program at {program}")
         note(program)
 
+        # Every run of the program has a home and a working folder of the
+        # test's own, never those of whoever runs the test.
+        home = os.path.join(root, "home")
+        os.makedirs(home)
+
         step("0. without a display: one line, status 1, no abort")
         bare = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")}
         for platform in (None, "wayland", "xcb"):
-            env = dict(bare, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=root)
+            env = dict(bare, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=root, HOME=home)
             if platform:
                 env["QT_QPA_PLATFORM"] = platform
             try:
                 result = subprocess.run([program], env=env, capture_output=True, timeout=15,
-                                        stdin=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, cwd=home)
             except subprocess.TimeoutExpired:
                 raise Failure(f"without a display (platform {platform}) the program did not end")
             err = result.stderr.decode("utf-8", "replace")
@@ -266,9 +272,7 @@ def main():
                               f"{result.returncode} and {err!r}")
 
         step("start Xvfb and IceWM")
-        home = os.path.join(root, "home")
         runtime = os.path.join(root, "runtime")
-        os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
         _, display = session.start_xvfb(env=os.environ)
         display_up = True
@@ -310,6 +314,16 @@ def main():
         note(f"window {win.wid} of process {proc.pid}")
         shot_path = os.path.join(root, "shot.png")
         wait_drawn(session, win, shot_path)
+
+        step("1b. Qt's own texts in Japanese under the C locale")
+        # Qt keeps a translation it loaded mapped for as long as it is
+        # installed: the running program holds Qt's Japanese texts (the name
+        # box's right-click menu, the box buttons) although LC_ALL is C.UTF-8.
+        with open(f"/proc/{proc.pid}/maps") as f:
+            texts = sorted({line.split()[-1] for line in f if line.rstrip().endswith(".qm")})
+        note(f"translations held: {texts or 'none'}")
+        if not any(os.path.basename(t) == "qtbase_ja.qm" for t in texts):
+            raise Failure("the program holds no qtbase_ja.qm: Qt's own texts would be English")
 
         step("2. title and geometry")
         seen_title = win.prop("_NET_WM_NAME")
