@@ -38,6 +38,26 @@ public:
     QList<platform::Drive> drives() const override { return list; }
 };
 
+// The control of the window by its name. When the window lacks it, the case
+// fails, and what is left of the case works on a blank stand-in (kept in
+// standIns), so that it goes on to fail rather than crash and take the cases
+// after it down with it.
+template <class T>
+T *controlOrStandIn(const QWidget *form, const QString &name, const platform::DriveSource &drives,
+                    std::vector<std::unique_ptr<QWidget>> &standIns)
+{
+    T *widget = form ? form->findChild<T *>(name) : nullptr;
+    if (!widget) {
+        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
+        if constexpr (std::is_constructible_v<T, const platform::DriveSource &>)
+            widget = new T(drives);
+        else
+            widget = new T;
+        standIns.emplace_back(widget);
+    }
+    return widget;
+}
+
 // The real window, started in a folder of a fresh temporary tree, with drives
 // of the test's making and a desktop that records instead of showing. Each
 // test has a home folder of its own, outside the tree.
@@ -76,19 +96,7 @@ protected:
 
     template <class T = QWidget> T *control(const QString &name) const
     {
-        T *widget = m_form ? m_form->findChild<T *>(name) : nullptr;
-        if (!widget) {
-            // The case fails; what is left of it works on a blank stand-in,
-            // so that it goes on to fail rather than crash and take the cases
-            // after it down with it.
-            QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
-            if constexpr (std::is_constructible_v<T, const platform::DriveSource &>)
-                widget = new T(m_drives);
-            else
-                widget = new T;
-            m_standIns.emplace_back(widget);
-        }
-        return widget;
+        return controlOrStandIn<T>(m_form.get(), name, m_drives, m_standIns);
     }
 
 private:
