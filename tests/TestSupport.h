@@ -69,9 +69,10 @@ private:
 
 // A home folder and a working folder of the test's own, so that nothing a
 // test starts ever works in the folders of whoever runs it (a window that
-// falls back to its home folder, a click on the convert button there): HOME,
-// the XDG folders under it and the working folder point into a fresh
-// temporary folder while this lives, and back to what they were after.
+// falls back to the home folder, and a convert button clicked there, would
+// rename the user's files): HOME, the XDG folders under it and the working
+// folder point into a fresh temporary folder while this lives, and back to
+// what they were after.
 class PrivateHome {
 public:
     PrivateHome()
@@ -81,6 +82,8 @@ public:
         m_oldWork = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         m_ok = m_dir.isValid() && ::mkdir(home().constData(), 0700) == 0 &&
                ::mkdir(work().constData(), 0700) == 0 && ::chdir(work().constData()) == 0;
+        if (!m_ok)
+            return; // the owner fails; HOME stays as it was rather than point anywhere
         qputenv("HOME", home());
         qputenv("XDG_CONFIG_HOME", home() + "/.config");
         qputenv("XDG_DATA_HOME", home() + "/.local/share");
