@@ -315,16 +315,6 @@ def main():
         shot_path = os.path.join(root, "shot.png")
         wait_drawn(session, win, shot_path)
 
-        step("1b. Qt's own texts in Japanese under the C locale")
-        # Qt keeps a translation it loaded mapped for as long as it is
-        # installed: the running program holds Qt's Japanese texts (the name
-        # box's right-click menu, the box buttons) although LC_ALL is C.UTF-8.
-        with open(f"/proc/{proc.pid}/maps") as f:
-            texts = sorted({line.split()[-1] for line in f if line.rstrip().endswith(".qm")})
-        note(f"translations held: {texts or 'none'}")
-        if not any(os.path.basename(t) == "qtbase_ja.qm" for t in texts):
-            raise Failure("the program holds no qtbase_ja.qm: Qt's own texts would be English")
-
         step("2. title and geometry")
         seen_title = win.prop("_NET_WM_NAME")
         if seen_title != '"' + TITLE + '"':
@@ -491,6 +481,46 @@ def main():
             wrong.append("Command2")
         if wrong:
             raise Failure(f"wrong colours: {', '.join(wrong)}")
+
+        step("7b. the name box's right-click menu in Japanese under the C locale")
+        # Its first entry is Undo with its shortcut Ctrl+Z beside it, in one
+        # font: "Undo" is narrower than "Ctrl+Z", "元に戻す(U)" far wider.
+
+        def program_windows():
+            out = session.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                              check=False)
+            return set(out.split())
+
+        before = program_windows()
+        session.run(["xdotool", "mousemove", "--sync", *map(str, centre(win, TEXT1))])
+        session.run(["xdotool", "click", "3"])
+        menu_id = poll("the name box's menu", lambda: (
+            len(program_windows() - before) == 1, program_windows() - before), timeout=5)
+        menu = Window(session, next(iter(menu_id)))
+        menu.menubar = 0  # a pop-up: all of it is the menu's face
+
+        def first_entry():
+            """Widths of the first line's entry and shortcut, once drawn."""
+            shot = Shot(session, shot_path)
+            rows = [y for y in range(menu.height)
+                    if any(is_dark(shot.px(*menu.screen(x, y))) for x in range(4, menu.width - 4))]
+            first = [y for i, y in enumerate(rows) if y - rows[0] == i]  # the first line of text
+            ink = shot.columns((*menu.screen(4, first[0]), menu.width - 8, len(first)),
+                               is_dark) if rows else []
+            # The widest gap parts the entry from its shortcut.
+            gap, split = max(((b - a, i) for i, (a, b) in enumerate(zip(ink, ink[1:]))),
+                             default=(0, 0))
+            if gap < 10:
+                return False, f"no entry and shortcut on the first line yet ({len(rows)} rows of ink)"
+            return True, (ink[split] - ink[0] + 1, ink[-1] - ink[split + 1] + 1)
+
+        label, shortcut = poll("the menu's first entry to be drawn", first_entry, timeout=5)
+        note(f"menu {menu.width}x{menu.height}; first entry {label} px, its shortcut {shortcut} px")
+        session.run(["xdotool", "key", "Escape"])
+        poll("the menu to close", lambda: (not program_windows() - before, "still open"), timeout=5)
+        if label < 1.3 * shortcut:
+            raise Failure(f"the first entry is {label} px beside {shortcut} px of Ctrl+Z: "
+                          "Qt's own texts are not in Japanese")
 
         step("8a. end through the finish button")
         click(session, *centre(win, COMMAND2))
