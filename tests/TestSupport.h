@@ -67,6 +67,44 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A case that cannot run on this machine (no root, a tool missing) skips and
+// says why. CI sets MIMOZA_REQUIRE_ALL=1, and then the same case fails: a
+// check that did not run is never counted as passed there.
+#define MIMOZA_SKIP(reason)                                                                        \
+    do {                                                                                           \
+        if (qEnvironmentVariableIntValue("MIMOZA_REQUIRE_ALL") == 1)                               \
+            QFAIL((QByteArray(reason) + " (MIMOZA_REQUIRE_ALL=1: required here)").constData());    \
+        QSKIP(reason);                                                                             \
+    } while (false)
+
+// The rest of a scope runs as the user "nobody": the tests run as root, who
+// may open any folder. Back to the former user at the end of the scope, also
+// when a check fails. Without root the test runs as its own user already.
+class AsUnprivileged {
+public:
+    AsUnprivileged() : m_uid(::geteuid()), m_gid(::getegid())
+    {
+        if (m_uid == 0)
+            m_ok = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
+    }
+    ~AsUnprivileged()
+    {
+        if (m_uid == 0) {
+            [[maybe_unused]] const int u = ::seteuid(m_uid);
+            [[maybe_unused]] const int g = ::setegid(m_gid);
+        }
+    }
+    AsUnprivileged(const AsUnprivileged &) = delete;
+    AsUnprivileged &operator=(const AsUnprivileged &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    uid_t m_uid;
+    gid_t m_gid;
+    bool m_ok = true;
+};
+
 // A home folder and a working folder of the test's own, so that nothing a
 // test starts ever works in the folders of whoever runs it (a window that
 // falls back to the home folder, and a convert button clicked there, would
@@ -138,41 +176,3 @@ struct TestProgramHome {
     }
 };
 inline TestProgramHome testProgramHome;
-
-// A case that cannot run on this machine (no root, a tool missing) skips and
-// says why. CI sets MIMOZA_REQUIRE_ALL=1, and then the same case fails: a
-// check that did not run is never counted as passed there.
-#define MIMOZA_SKIP(reason)                                                                        \
-    do {                                                                                           \
-        if (qEnvironmentVariableIntValue("MIMOZA_REQUIRE_ALL") == 1)                               \
-            QFAIL((QByteArray(reason) + " (MIMOZA_REQUIRE_ALL=1: required here)").constData());    \
-        QSKIP(reason);                                                                             \
-    } while (false)
-
-// The rest of a scope runs as the user "nobody": the tests run as root, who
-// may open any folder. Back to the former user at the end of the scope, also
-// when a check fails. Without root the test runs as its own user already.
-class AsUnprivileged {
-public:
-    AsUnprivileged() : m_uid(::geteuid()), m_gid(::getegid())
-    {
-        if (m_uid == 0)
-            m_ok = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
-    }
-    ~AsUnprivileged()
-    {
-        if (m_uid == 0) {
-            [[maybe_unused]] const int u = ::seteuid(m_uid);
-            [[maybe_unused]] const int g = ::setegid(m_gid);
-        }
-    }
-    AsUnprivileged(const AsUnprivileged &) = delete;
-    AsUnprivileged &operator=(const AsUnprivileged &) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    static constexpr uid_t Nobody = 65534;
-    uid_t m_uid;
-    gid_t m_gid;
-    bool m_ok = true;
-};

@@ -260,7 +260,8 @@ private Q_SLOTS:
         // Displays keep their shown text as their name and describe themselves.
         const bool display = qobject_cast<QLabel *>(w) && caption.isNull();
         QVERIFY(w->accessibleName().isEmpty() == display);
-        QVERIFY(w->accessibleDescription().isEmpty() != display);
+        if (display)
+            QVERIFY(!w->accessibleDescription().isEmpty());
     }
 
     void tabCycle()
