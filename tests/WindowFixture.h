@@ -7,6 +7,7 @@
 
 #include "ui/Form1.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <memory>
@@ -97,6 +98,17 @@ protected:
     template <class T = QWidget> T *control(const QString &name) const
     {
         return controlOrStandIn<T>(m_form.get(), name, m_drives, m_standIns);
+    }
+
+    // The control that has the keyboard focus. When none has it (the window
+    // lost it), the case fails and goes on with a blank stand-in, as for a
+    // missing control.
+    QWidget *focused() const
+    {
+        if (QWidget *widget = QApplication::focusWidget())
+            return widget;
+        QTest::qFail("no control has the keyboard focus", __FILE__, __LINE__);
+        return m_standIns.emplace_back(std::make_unique<QWidget>()).get();
     }
 
 private:

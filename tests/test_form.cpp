@@ -271,17 +271,17 @@ private Q_SLOTS:
             QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Option11"),
             QStringLiteral("Option22"), QStringLiteral("Text1"),    QStringLiteral("Drive1")};
         for (int i = 1; i < cycle.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget()->objectName(), cycle[i]);
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QCOMPARE(focused()->objectName(), cycle[i]);
         }
         for (int i = cycle.size() - 2; i >= 0; --i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget()->objectName(), cycle[i]);
+            QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused()->objectName(), cycle[i]);
         }
         // A group is entered at its selected button.
         QTest::mouseClick(option(3), Qt::LeftButton);
         control(QStringLiteral("Command2"))->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), option(3));
     }
 
@@ -360,7 +360,7 @@ private Q_SLOTS:
         for (const char *name :
              {"Text1", "Drive1", "Dir1", "File1", "Command1", "Command2", "Option11", "Option22"}) {
             control(QString::fromLatin1(name))->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(focused(), Qt::Key_Escape);
         }
         QTest::qWait(SettleMs);
         QVERIFY(m_desktop.events.isEmpty());
@@ -448,7 +448,7 @@ private Q_SLOTS:
         }
         QTest::qWait(SettleMs);
         QCOMPARE(seen, clicked);
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(focused()->objectName(), focus);
         QCOMPARE(this->preview(), preview);
         // The button that has the focus is the chosen one, and each frame
         // keeps one chosen button.
@@ -726,7 +726,7 @@ private Q_SLOTS:
 
     void menuByKeyboard()
     {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+        QTest::keyClick(focused(), Qt::Key_I, Qt::AltModifier);
         auto *menu = m_form->menuBar()->findChild<QMenu *>(QStringLiteral("Infor_File"));
         QTRY_VERIFY(menu->isVisible());
         QTest::keyClick(menu, Qt::Key_H);
