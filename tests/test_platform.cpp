@@ -464,10 +464,12 @@ private Q_SLOTS:
         QFETCH(QMessageBox::Icon, shown);
         int seen = -1;
         QTimer::singleShot(0, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            // Whatever is shown is closed, so that the run never waits.
+            QWidget *shownBox = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(shownBox))
                 seen = box->icon();
-                box->accept();
-            }
+            if (shownBox)
+                shownBox->close();
         });
         platform::QtDesktop desktop;
         desktop.messageBox({QStringLiteral("text"), icon, QStringLiteral("title")});
