@@ -4,7 +4,8 @@ test (tests/e2e/e2e_window.py) both need.
 
 Every process a Session starts ends with its parent and is stopped by
 Session.end(), which also removes the session's folders; each process writes
-its output to <name>.log in the session's folder. Standard library only.
+its output to <name>.log in the session's folder, and has its home and working
+folder among the session's folders. Standard library only.
 """
 
 import ctypes
@@ -60,8 +61,22 @@ class Session:
         self.env = None
         self.dirs = [root]
 
+    def _own_env(self, env):
+        """env (or this process's), with a HOME inside the session's folders:
+        nothing a session starts reads or writes the home folder of whoever
+        runs the script."""
+        env = dict(os.environ if env is None else env)
+        home = os.path.realpath(env.get("HOME") or "/")
+        if not any(home == d or home.startswith(d + os.sep)
+                   for d in map(os.path.realpath, self.dirs)):
+            env["HOME"] = os.path.join(self.root, "home")
+            os.makedirs(env["HOME"], exist_ok=True)
+        return env
+
     def start(self, name, argv, **kw):
-        kw.setdefault("env", self.env)
+        kw["env"] = self._own_env(kw.get("env", self.env))
+        # Nor its working folder.
+        kw.setdefault("cwd", self.root)
         kw.setdefault("stdin", subprocess.DEVNULL)
         if "stdout" not in kw:
             log = open(os.path.join(self.root, f"{name}.log"), "wb")
@@ -81,7 +96,8 @@ class Session:
 
     def run(self, argv, check=True, timeout=15):
         try:
-            result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+            result = subprocess.run(argv, env=self._own_env(self.env), capture_output=True,
+                                    timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"{' '.join(argv)} did not finish in {timeout}s")
         if check and result.returncode != 0:

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -123,3 +124,75 @@ private:
     gid_t m_gid;
     bool m_ok = true;
 };
+
+// A home folder and a working folder of the test's own, so that nothing a
+// test starts ever works in the folders of whoever runs it (a window that
+// falls back to the home folder, and a convert button clicked there, would
+// rename the user's files): HOME, the XDG folders under it and the working
+// folder point into a fresh temporary folder while this lives, and back to
+// what they were after.
+class PrivateHome {
+public:
+    PrivateHome()
+    {
+        for (const char *name : Variables)
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        m_oldWork = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_ok = m_dir.isValid() && ::mkdir(home().constData(), 0700) == 0 &&
+               ::mkdir(work().constData(), 0700) == 0 && ::chdir(work().constData()) == 0;
+        if (!m_ok)
+            return; // the owner fails; HOME stays as it was rather than point anywhere
+        qputenv("HOME", home());
+        qputenv("XDG_CONFIG_HOME", home() + "/.config");
+        qputenv("XDG_DATA_HOME", home() + "/.local/share");
+        qputenv("XDG_CACHE_HOME", home() + "/.cache");
+        qputenv("XDG_STATE_HOME", home() + "/.local/state");
+    }
+    ~PrivateHome()
+    {
+        for (const Saved &s : std::as_const(m_saved)) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+        if (m_oldWork < 0 || ::fchdir(m_oldWork) != 0) {
+            [[maybe_unused]] const int ignored = ::chdir("/");
+        }
+        if (m_oldWork >= 0)
+            ::close(m_oldWork);
+    }
+    PrivateHome(const PrivateHome &) = delete;
+    PrivateHome &operator=(const PrivateHome &) = delete;
+    bool ok() const { return m_ok; }
+    QByteArray home() const { return QFile::encodeName(m_dir.path()) + "/home"; }
+    QByteArray work() const { return QFile::encodeName(m_dir.path()) + "/work"; }
+
+private:
+    static constexpr const char *Variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                                "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QTemporaryDir m_dir;
+    QList<Saved> m_saved;
+    int m_oldWork = -1;
+    bool m_ok = false;
+};
+
+// Every test program takes its own home and working folder before main, so
+// that also what runs outside a fixture (initTestCase, a test run by hand)
+// never sees the real ones. A program that cannot have them does not run.
+struct TestProgramHome {
+    PrivateHome home;
+    TestProgramHome()
+    {
+        if (!home.ok()) {
+            std::fputs("FAIL: no private home and working folder could be made\n", stderr);
+            std::_Exit(1);
+        }
+    }
+};
+inline TestProgramHome testProgramHome;

@@ -7,9 +7,12 @@
 
 #include "ui/Form1.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 // Records beeps and message boxes in the order they came, and answers each
 // box at once, so that no test ever waits for a person.
@@ -36,10 +39,32 @@ public:
     QList<platform::Drive> drives() const override { return list; }
 };
 
+// The control of the window by its name. When the window lacks it, the case
+// fails, and what is left of the case works on a blank stand-in (kept in
+// standIns), so that it goes on to fail rather than crash and take the cases
+// after it down with it.
+template <class T>
+T *controlOrStandIn(const QWidget *form, const QString &name, const platform::DriveSource &drives,
+                    std::vector<std::unique_ptr<QWidget>> &standIns)
+{
+    T *widget = form ? form->findChild<T *>(name) : nullptr;
+    if (!widget) {
+        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
+        if constexpr (std::is_constructible_v<T, const platform::DriveSource &>)
+            widget = new T(drives);
+        else
+            widget = new T;
+        standIns.emplace_back(widget);
+    }
+    return widget;
+}
+
 // The real window, started in a folder of a fresh temporary tree, with drives
-// of the test's making and a desktop that records instead of showing.
+// of the test's making and a desktop that records instead of showing. Each
+// test has a home folder of its own, outside the tree.
 class WindowFixture {
 protected:
+    std::unique_ptr<PrivateHome> m_home;
     std::unique_ptr<TempFolder> m_root;
     FakeDrives m_drives;
     RecordingDesktop m_desktop;
@@ -47,6 +72,8 @@ protected:
 
     void makeTree()
     {
+        m_home = std::make_unique<PrivateHome>();
+        QVERIFY2(m_home->ok(), "no private home and working folder");
         m_root = std::make_unique<TempFolder>();
         m_desktop = RecordingDesktop();
         m_drives.list.clear();
@@ -63,19 +90,27 @@ protected:
     void removeTree()
     {
         m_form.reset();
-        QVERIFY(::chdir("/") == 0);
+        m_standIns.clear();
+        m_home.reset(); // back to the test program's own working folder
         m_root.reset();
     }
 
     template <class T = QWidget> T *control(const QString &name) const
     {
-        T *widget = m_form->findChild<T *>(name);
-        if (!widget) {
-            // Every caller goes on to use the control: stop the whole run with
-            // the name rather than crash on it later.
-            QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
-            qFatal("no control %s", qPrintable(name));
-        }
-        return widget;
+        return controlOrStandIn<T>(m_form.get(), name, m_drives, m_standIns);
     }
+
+    // The control that has the keyboard focus. When none has it (the window
+    // lost it), the case fails and goes on with a blank stand-in, as for a
+    // missing control.
+    QWidget *focused() const
+    {
+        if (QWidget *widget = QApplication::focusWidget())
+            return widget;
+        QTest::qFail("no control has the keyboard focus", __FILE__, __LINE__);
+        return m_standIns.emplace_back(std::make_unique<QWidget>()).get();
+    }
+
+private:
+    mutable std::vector<std::unique_ptr<QWidget>> m_standIns;
 };

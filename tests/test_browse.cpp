@@ -77,6 +77,13 @@ class BrowseTest : public QObject, WindowFixture {
         drive1()->setCurrentIndex(drive1()->findData(drivePath(name)));
     }
     void removeDrive(const char *name) { QVERIFY(QDir(drivePath(name)).removeRecursively()); }
+    // The first sub-folder shown under the folder list's current folder, or
+    // null when there is none (the list is elsewhere than the case expects).
+    QTreeWidgetItem *firstSubfolder() const
+    {
+        QTreeWidgetItem *current = dir1()->currentItem();
+        return current ? current->child(0) : nullptr;
+    }
 
 private Q_SLOTS:
     void init()
@@ -186,12 +193,14 @@ private Q_SLOTS:
     void openingSubfolderFollowsIt()
     {
         startIn("start");
-        QTreeWidgetItem *deep = dir1()->currentItem()->child(0);
+        QTreeWidgetItem *deep = firstSubfolder();
+        QVERIFY(deep);
         QCOMPARE(deep->text(0), QStringLiteral("deep"));
         Q_EMIT dir1()->itemActivated(deep, 0);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("start/deep"));
         QCOMPARE(label("Label1"), QStringLiteral("1"));
         // The top of the tree is "/" itself.
+        QVERIFY(dir1()->topLevelItem(0));
         Q_EMIT dir1()->itemActivated(dir1()->topLevelItem(0), 0);
         QCOMPARE(dir1()->path(), QByteArray("/"));
         QCOMPARE(m_form->browser().FolderPath(), QByteArray("/"));
@@ -200,7 +209,9 @@ private Q_SLOTS:
     void vanishedFolderIsReported()
     {
         startIn("start");
-        QTreeWidgetItem *deep = dir1()->currentItem()->child(0);
+        QTreeWidgetItem *deep = firstSubfolder();
+        QVERIFY(deep);
+        QCOMPARE(deep->text(0), QStringLiteral("deep"));
         QVERIFY(QDir(drivePath("start/deep")).removeRecursively());
         Q_EMIT dir1()->itemActivated(deep, 0);
         QCOMPARE(m_desktop.events,
@@ -364,7 +375,8 @@ private Q_SLOTS:
                 .arg(drivePath(folder));
         };
 
-        Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0);
+        QVERIFY(firstSubfolder());
+        Q_EMIT dir1()->itemActivated(firstSubfolder(), 0);
         QCOMPARE(m_desktop.events,
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
         QCOMPARE(m_desktop.boxes.at(0).text, errorText("start/deep"));

@@ -38,6 +38,12 @@
 
 namespace {
 
+// A key bound as a shortcut presses its button a moment after the key (an
+// animated click, 100 ms in Qt's buttons): a check that a key pressed
+// nothing lets the events of this long pass first. The click's timer is due
+// before the wait ends, so a busy machine delays it but cannot skip it.
+constexpr int SettleMs = 300;
+
 // WCAG 2 relative luminance and contrast ratio.
 double luminance(QColor c)
 {
@@ -275,56 +281,99 @@ private Q_SLOTS:
         QVERIFY(m_desktop.events.isEmpty());
     }
 
-    void layoutMatchesTable()
+    void windowMatchesDesign()
     {
         QCOMPARE(m_form->centralWidget()->geometry().size(), QSize(677, 421));
         QCOMPARE(m_form->centralWidget()->palette().color(QPalette::Window), QColor(0xFFFFE0));
         QCOMPARE(m_form->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(68, 111));
-        for (const ui::ControlSpec &row : ui::Form1Controls) {
-            const QString name = QString::fromLatin1(row.name);
-            QWidget *w = control(name);
-            const QWidget *parent =
-                row.parent ? control(QString::fromLatin1(row.parent)) : m_form->centralWidget();
-            QCOMPARE(w->parentWidget(), parent);
-            const QRect expected(row.left / 15, row.top / 15, row.width / 15, row.height / 15);
-            if (row.settings & ui::AutoSize)
-                QCOMPARE(w->pos(), expected.topLeft()); // the size follows the caption
-            else
-                QCOMPARE(w->geometry(), expected);
-            QCOMPARE(w->font().pixelSize(), row.font.pixelHeight);
-            QCOMPARE(w->font().bold(), row.font.bold);
-            QVERIFY2(w->isVisible() && w->isEnabled(), row.name);
-            if (row.background.role == ui::Colour::Rgb) {
-                const QPalette::ColorRole role = qobject_cast<QAbstractScrollArea *>(w) ||
-                                                         qobject_cast<QLineEdit *>(w) ||
-                                                         qobject_cast<QComboBox *>(w)
-                                                     ? QPalette::Base
-                                                     : w->backgroundRole();
-                QCOMPARE(w->palette().color(role), QColor(row.background.rgb));
-            }
-            if (row.text.role == ui::Colour::Rgb) {
-                const QPalette::ColorRole role =
-                    qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QLineEdit *>(w)
-                        ? QPalette::Text
-                        : w->foregroundRole();
-                QCOMPARE(w->palette().color(role), QColor(row.text.rgb));
-            }
-            const QString caption = row.caption ? QString::fromUtf16(row.caption) : QString();
-            if (auto *label = qobject_cast<QLabel *>(w))
-                QCOMPARE(label->text(), caption);
-            else if (auto *button = qobject_cast<QAbstractButton *>(w))
-                QCOMPARE(button->text(), caption);
-            else if (auto *frame = qobject_cast<QGroupBox *>(w))
-                QCOMPARE(frame->title(), caption);
-            // Displays keep their shown text as their name and describe themselves.
-            const bool display = row.kind == ui::Kind::Label && !row.caption;
-            QVERIFY2(w->accessibleName().isEmpty() == display, row.name);
-            if (display)
-                QVERIFY2(!w->accessibleDescription().isEmpty(), row.name);
-        }
         // Where Label7 reaches into Text1, Text1 is on top.
         QCOMPARE(m_form->centralWidget()->childAt(QPoint(200, 376)),
                  control(QStringLiteral("Text1")));
+    }
+
+    // Each control's caption, font (pixel height at 96 dpi, weight) and
+    // colours, written out here rather than read from the table the window
+    // is built from; places and sizes are in layoutInPixels. A colour of -1
+    // is the system's own or none set (coloursHoldOnDarkThemes looks at
+    // those).
+    void layoutMatchesTable_data()
+    {
+        QTest::addColumn<QString>("caption"); // null: the control has none
+        QTest::addColumn<int>("pixelHeight");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("background");
+        QTest::addColumn<int>("text");
+        const auto row = [](const char *name, const char16_t *caption, int pixelHeight, bool bold,
+                            int background, int text) {
+            QTest::newRow(name) << (caption ? QString::fromUtf16(caption) : QString())
+                                << pixelHeight << bold << background << text;
+        };
+        const int none = -1;
+        row("Drive1", nullptr, 18, true, 0xFFE0C0, 0x0000FF);
+        row("Dir1", nullptr, 18, true, 0xFFE0C0, 0x0000FF);
+        row("File1", nullptr, 18, true, 0xC0FFFF, 0x000000);
+        row("Command1", u"変　　換", 18, true, none, none);
+        row("Command2", u"お　わ　り", 18, true, 0xC0C0C0, none);
+        row("Label1", nullptr, 23, true, 0xC0FFFF, 0xFF0000);
+        row("Label2", nullptr, 18, true, 0xFFE0C0, 0x0000FF);
+        row("Label3", u"ディレクトリー アドレス", 20, true, 0xFFE0C0, 0x800080);
+        row("Label4", u"件 数", 20, true, 0xFFE0C0, 0x800080);
+        row("Frame1", u"File Name  1", 12, false, 0xC0FFC0, 0xFF0000);
+        row("Frame2", u"File Name  2", 12, false, 0xC0FFFF, 0xFF0000);
+        const char16_t *letters[] = {u" A", u" B", u" C", u" D",  u" E",
+                                     u" F", u" G", u" H", u"  I", u" J "};
+        for (int n = 1; n <= 10; ++n)
+            row(qPrintable(QStringLiteral("Option%1").arg(n)), letters[n - 1], 23, false, 0xC0FFC0,
+                0xFF0000);
+        row("Option11", u" PASS", 24, false, 0xC0FFC0, none);
+        const char16_t *digits[] = {u" 0", u" 1", u" 2", u" 3", u" 4",
+                                    u" 5", u" 6", u" 7", u" 8", u" 9"};
+        for (int n = 12; n <= 21; ++n)
+            row(qPrintable(QStringLiteral("Option%1").arg(n)), digits[n - 12], 23, false, 0xC0FFFF,
+                0xFF0000);
+        row("Option22", u" PASS", 24, false, 0xC0FFFF, none);
+        row("Label5", nullptr, 16, true, 0xFFC0C0, 0x0000FF);
+        row("Label6", u"出来あがりファイルネーム", 19, true, 0xFFC0C0, 0x800080);
+        row("Text1", nullptr, 16, true, 0xFFC0C0, 0x0000FF);
+        row("Label7", u"追加するFileName　最後に(Enter)を押す", 18, false, 0xFFFFE0, 0xFF0000);
+        row("Label8", u"変換されるFile", 19, true, 0xC0FFFF, 0xC000C0);
+    }
+    void layoutMatchesTable()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, pixelHeight);
+        QFETCH(bool, bold);
+        QFETCH(int, background);
+        QFETCH(int, text);
+        QWidget *w = control(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(w->isVisible() && w->isEnabled());
+        QCOMPARE(w->font().pixelSize(), pixelHeight);
+        QCOMPARE(w->font().bold(), bold);
+        // A list or a text box shows its colours on its base; the rest on
+        // their own face.
+        const bool onBase = qobject_cast<QAbstractScrollArea *>(w) ||
+                            qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
+        if (background != -1)
+            QCOMPARE(w->palette().color(onBase ? QPalette::Base : w->backgroundRole()),
+                     QColor(QRgb(background)));
+        if (text != -1)
+            QCOMPARE(w->palette().color(onBase && !qobject_cast<QComboBox *>(w)
+                                            ? QPalette::Text
+                                            : w->foregroundRole()),
+                     QColor(QRgb(text)));
+        if (auto *label = qobject_cast<QLabel *>(w))
+            QCOMPARE(label->text(), caption);
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            QCOMPARE(button->text(), caption);
+        else if (auto *frame = qobject_cast<QGroupBox *>(w))
+            QCOMPARE(frame->title(), caption);
+        else
+            QVERIFY(caption.isNull());
+        // Displays keep their shown text as their name and describe themselves.
+        const bool display = qobject_cast<QLabel *>(w) && caption.isNull();
+        QVERIFY(w->accessibleName().isEmpty() == display);
+        if (display)
+            QVERIFY(!w->accessibleDescription().isEmpty());
     }
 
     void tabCycle()
@@ -334,17 +383,17 @@ private Q_SLOTS:
             QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Option11"),
             QStringLiteral("Option22"), QStringLiteral("Text1"),    QStringLiteral("Drive1")};
         for (int i = 1; i < cycle.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget()->objectName(), cycle[i]);
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QCOMPARE(focused()->objectName(), cycle[i]);
         }
         for (int i = cycle.size() - 2; i >= 0; --i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget()->objectName(), cycle[i]);
+            QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused()->objectName(), cycle[i]);
         }
         // A group is entered at its selected button.
         QTest::mouseClick(option(3), Qt::LeftButton);
         control(QStringLiteral("Command2"))->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), option(3));
     }
 
@@ -560,8 +609,9 @@ private Q_SLOTS:
         for (const char *name :
              {"Text1", "Drive1", "Dir1", "File1", "Command1", "Command2", "Option11", "Option22"}) {
             control(QString::fromLatin1(name))->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(focused(), Qt::Key_Escape);
         }
+        QTest::qWait(SettleMs);
         QVERIFY(m_desktop.events.isEmpty());
         QCOMPARE(m_desktop.ends, 0);
         QVERIFY(m_form->isVisible());
@@ -645,8 +695,9 @@ private Q_SLOTS:
         } else {
             QTest::keyClick(w, Qt::Key(key));
         }
+        QTest::qWait(SettleMs);
         QCOMPARE(seen, clicked);
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(focused()->objectName(), focus);
         QCOMPARE(this->preview(), preview);
         // The button that has the focus is the chosen one, and each frame
         // keeps one chosen button.
@@ -709,7 +760,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, style);
         if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
-            QSKIP("style not installed (adwaita-qt6)");
+            MIMOZA_SKIP("style not installed (adwaita-qt6; scripts/deps.sh test installs it)");
         const QPalette before = QApplication::palette();
         const QString styleBefore = QApplication::style()->name();
         auto restore = qScopeGuard([&] {
@@ -827,6 +878,31 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(QStringLiteral("Label5"))->text(), QStringLiteral(u"\\xB3***"));
     }
 
+    // The files are renamed in the folder that was listed, never in whatever
+    // bears its path at the click: a folder put in its place since (the
+    // listed one moved away, a new one with the same names made) leaves both
+    // untouched, and the user is told.
+    void convertInAFolderReplacedAfterListing()
+    {
+        openWorkFolder();
+        QVERIFY(::rename(m_root->file("work").constData(), m_root->file("moved").constData()) == 0);
+        QVERIFY(::mkdir(m_root->file("work").constData(), 0755) == 0);
+        m_root->make("work/a.txt");
+        m_root->make("work/b.txt");
+        QTest::mouseClick(option(1), Qt::LeftButton);
+        QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:お知らせ")}));
+        QCOMPARE(m_desktop.boxes.at(0).text,
+                 QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
+                                u"置き換えられました。ファイルは一つも変換していません。\n"
+                                u"フォルダーを開き直してください。")
+                     .arg(QFile::decodeName(m_root->file("work"))));
+        for (const char *folder : {"work", "moved"})
+            QCOMPARE(QDir(QFile::decodeName(m_root->file(folder))).entryList(QDir::Files),
+                     (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    }
+
     // Before any folder change the start folder's listed files are renamed,
     // and only those: a file made after the listing is not.
     void convertBeforeChoosingAFolder()
@@ -856,6 +932,7 @@ private Q_SLOTS:
         QCOMPARE(file1->entry(32766), QByteArray("n32764"));
         QTest::mouseClick(option(1), Qt::LeftButton);
         QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        QCOMPARE(m_desktop.boxes.size(), 1);
         QVERIFY(m_desktop.boxes.at(0).text.contains(QStringLiteral("201")));
         QVERIFY(m_root->exists("work/a.txt") && !m_root->exists("work/Aa.txt"));
     }
@@ -898,7 +975,7 @@ private Q_SLOTS:
 
     void menuByKeyboard()
     {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+        QTest::keyClick(focused(), Qt::Key_I, Qt::AltModifier);
         auto *menu = m_form->menuBar()->findChild<QMenu *>(QStringLiteral("Infor_File"));
         QTRY_VERIFY(menu->isVisible());
         QTest::keyClick(menu, Qt::Key_H);

@@ -451,6 +451,35 @@ private Q_SLOTS:
         QVERIFY(shownText.contains(text));
     }
 
+    // Each icon of the design is the box's own icon of that meaning: a
+    // failure stops, a notice exclaims, the help asks.
+    void messageBoxShowsItsIcon_data()
+    {
+        QTest::addColumn<platform::MessageIcon>("icon");
+        QTest::addColumn<QMessageBox::Icon>("shown");
+        QTest::newRow("none") << platform::MessageIcon::None << QMessageBox::NoIcon;
+        QTest::newRow("stop") << platform::MessageIcon::Stop << QMessageBox::Critical;
+        QTest::newRow("question") << platform::MessageIcon::Question << QMessageBox::Question;
+        QTest::newRow("exclamation") << platform::MessageIcon::Exclamation << QMessageBox::Warning;
+    }
+    void messageBoxShowsItsIcon()
+    {
+        QFETCH(platform::MessageIcon, icon);
+        QFETCH(QMessageBox::Icon, shown);
+        int seen = -1;
+        QTimer::singleShot(0, [&] {
+            // Whatever is shown is closed, so that the run never waits.
+            QWidget *shownBox = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(shownBox))
+                seen = box->icon();
+            if (shownBox)
+                shownBox->close();
+        });
+        platform::QtDesktop desktop;
+        desktop.messageBox({QStringLiteral("text"), icon, QStringLiteral("title")});
+        QCOMPARE(seen, int(shown));
+    }
+
     void listsVisibleFilesByName()
     {
         TempFolder dir;
@@ -554,6 +583,22 @@ private Q_SLOTS:
                               "/mnt/backup|Backup",
                               "/mnt/bound",
                               "/mnt/share"};
+        // libmount counts these as pseudo file systems, yet users keep their
+        // files in them: each is a drive.
+        QTest::newRow("kinds that hold users' files")
+            << QByteArray("27 1 8:1 / / rw - ext4 @/dev/sda1 rw\n"
+                          "50 27 0:50 / /srv/overlay rw - overlay overlay rw\n"
+                          "51 27 0:51 / /mnt/host rw - virtiofs hostshare rw\n"
+                          "52 27 0:52 / /media/sf_docs rw - vboxsf docs rw\n"
+                          "53 27 0:53 / /home/u/Secret rw - fuse.encfs encfs rw\n"
+                          "54 27 0:54 / /home/u/archive rw - fuse.archivemount archivemount rw\n"
+                          "55 27 0:55 / /home/u/.avfs rw - fuse.avfsd avfsd rw\n"
+                          "56 27 0:56 / /home/u/ro rw - fuse.rofiles-fuse rofiles-fuse rw\n"
+                          "57 27 0:57 / /mnt/bindfs rw - fuse /srv/data rw\n"
+                          "58 27 0:58 / /mnt/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n")
+            << QByteArrayList{"/",           "/home/u/.avfs",  "/home/u/Secret", "/home/u/archive",
+                              "/home/u/ro",  "/media/sf_docs", "/mnt/bindfs",    "/mnt/host",
+                              "/srv/overlay"};
         QTest::newRow("a folder mounted twice")
             << QByteArray("27 1 8:1 / / rw - ext4 @/dev/sda1 rw\n"
                           "30 27 8:17 / /mnt/backup rw - vfat @/dev/sdb1 rw\n"

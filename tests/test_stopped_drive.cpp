@@ -200,11 +200,10 @@ class StoppedDriveTest : public QObject {
     QByteArray m_home;
 
     QByteArray mountPoint() const { return m_root->file("mnt"); }
+    mutable std::vector<std::unique_ptr<QWidget>> m_standIns;
     template <class T> T *control(const char *name) const
     {
-        T *widget = m_form->findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT_X(widget, "control", name);
-        return widget;
+        return controlOrStandIn<T>(m_form.get(), QString::fromLatin1(name), m_drives, m_standIns);
     }
     platform::DriveList *drive1() const { return control<platform::DriveList>("Drive1"); }
     platform::FolderList *dir1() const { return control<platform::FolderList>("Dir1"); }

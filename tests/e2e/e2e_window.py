@@ -247,16 +247,22 @@ def main():
             raise Failure(f"the install put no program at {program}")
         note(program)
 
+        # Every run of the program has a home and a working folder of the
+        # test's own, never those of whoever runs the test.
+        home = os.path.join(root, "home")
+        os.makedirs(home)
+
         step("0. without a display: one line, status 1, no abort")
         bare = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")}
         for platform in (None, "wayland", "xcb"):
-            env = dict(bare, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=root)
+            env = dict(bare, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=root, HOME=home)
             if platform:
                 env["QT_QPA_PLATFORM"] = platform
             try:
                 result = subprocess.run([program], env=env, capture_output=True, timeout=15,
-                                        stdin=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, cwd=home)
             except subprocess.TimeoutExpired:
                 raise Failure(f"without a display (platform {platform}) the program did not end")
             err = result.stderr.decode("utf-8", "replace")
@@ -266,9 +272,7 @@ def main():
                               f"{result.returncode} and {err!r}")
 
         step("start Xvfb and IceWM")
-        home = os.path.join(root, "home")
         runtime = os.path.join(root, "runtime")
-        os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
         _, display = session.start_xvfb(env=os.environ)
         display_up = True
@@ -477,6 +481,46 @@ def main():
             wrong.append("Command2")
         if wrong:
             raise Failure(f"wrong colours: {', '.join(wrong)}")
+
+        step("7b. the name box's right-click menu in Japanese under the C locale")
+        # Its first entry is Undo with its shortcut Ctrl+Z beside it, in one
+        # font: "Undo" is narrower than "Ctrl+Z", "元に戻す(U)" far wider.
+
+        def program_windows():
+            out = session.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                              check=False)
+            return set(out.split())
+
+        before = program_windows()
+        session.run(["xdotool", "mousemove", "--sync", *map(str, centre(win, TEXT1))])
+        session.run(["xdotool", "click", "3"])
+        menu_id = poll("the name box's menu", lambda: (
+            len(program_windows() - before) == 1, program_windows() - before), timeout=5)
+        menu = Window(session, next(iter(menu_id)))
+        menu.menubar = 0  # a pop-up: all of it is the menu's face
+
+        def first_entry():
+            """Widths of the first line's entry and shortcut, once drawn."""
+            shot = Shot(session, shot_path)
+            rows = [y for y in range(menu.height)
+                    if any(is_dark(shot.px(*menu.screen(x, y))) for x in range(4, menu.width - 4))]
+            first = [y for i, y in enumerate(rows) if y - rows[0] == i]  # the first line of text
+            ink = shot.columns((*menu.screen(4, first[0]), menu.width - 8, len(first)),
+                               is_dark) if rows else []
+            # The widest gap parts the entry from its shortcut.
+            gap, split = max(((b - a, i) for i, (a, b) in enumerate(zip(ink, ink[1:]))),
+                             default=(0, 0))
+            if gap < 10:
+                return False, f"no entry and shortcut on the first line yet ({len(rows)} rows of ink)"
+            return True, (ink[split] - ink[0] + 1, ink[-1] - ink[split + 1] + 1)
+
+        label, shortcut = poll("the menu's first entry to be drawn", first_entry, timeout=5)
+        note(f"menu {menu.width}x{menu.height}; first entry {label} px, its shortcut {shortcut} px")
+        session.run(["xdotool", "key", "Escape"])
+        poll("the menu to close", lambda: (not program_windows() - before, "still open"), timeout=5)
+        if label < 1.3 * shortcut:
+            raise Failure(f"the first entry is {label} px beside {shortcut} px of Ctrl+Z: "
+                          "Qt's own texts are not in Japanese")
 
         step("8a. end through the finish button")
         click(session, *centre(win, COMMAND2))

@@ -207,15 +207,16 @@ poll 20 display_ready || fail "Xvfb reported no display"
 display=:$(head -n1 "$work/display")
 echo "Xvfb on $display"
 
-mkdir -p "$work/home" "$work/runtime"
+mkdir -p "$work/home" "$work/runtime" "$work/start"
 chmod 700 "$work/runtime"
 # Only what a desktop session would give the program: nothing that points
 # back into the build tree, and no session bus of the person running tests.
-env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+# It starts in a folder of its own: the program opens its working folder.
+(cd "$work/start" && exec env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
     XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
     XDG_CACHE_HOME="$work/home/.cache" \
-    "$app" >"$work/app.log" 2>&1 &
+    "$app") >"$work/app.log" 2>&1 &
 app_pid=$!
 
 title_of() {
