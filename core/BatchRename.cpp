@@ -30,7 +30,16 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
     // The names belong to the folder that was listed: if its path now leads
     // elsewhere (moved, made anew, a parent swapped for a link, unmounted),
     // renaming there would touch files that were never shown.
-    if (count > 0 && !folder.isAt(folderPath)) {
+    int lookError = 0;
+    if (count > 0 && !folder.isAt(folderPath, &lookError)) {
+        // A drive whose connection is gone has not been replaced: say so.
+        if (platform::isConnectionLost(lookError)) {
+            outcome.kind = BatchOutcome::Failed;
+            outcome.failedName = entryAt(0);
+            outcome.newName = prefixBytes(settings) + outcome.failedName;
+            outcome.result = platform::FsResult::fromErrno(lookError);
+            return outcome;
+        }
         outcome.kind = BatchOutcome::FolderChanged;
         return outcome;
     }

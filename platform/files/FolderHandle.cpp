@@ -6,10 +6,38 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
+
+FileLook fileLook(const struct stat &st)
+{
+    return {st.st_dev,
+            st.st_ino,
+            st.st_size,
+            st.st_mtim.tv_sec,
+            std::uint32_t(st.st_mtim.tv_nsec),
+            st.st_mode,
+            st.st_uid,
+            st.st_gid,
+            std::uint32_t(st.st_nlink)};
+}
+
+FileLook fileLook(const struct statx &st)
+{
+    return {makedev(st.stx_dev_major, st.stx_dev_minor),
+            st.stx_ino,
+            std::int64_t(st.stx_size),
+            st.stx_mtime.tv_sec,
+            st.stx_mtime.tv_nsec,
+            st.stx_mode,
+            st.stx_uid,
+            st.stx_gid,
+            st.stx_nlink};
+}
 
 FolderHandle::FolderHandle(const QByteArray &path)
 {
@@ -37,6 +65,7 @@ FolderHandle::~FolderHandle()
 
 FolderHandle::FolderHandle(FolderHandle &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_lacksNoReplace(other.m_lacksNoReplace),
+      m_onFuse(other.m_onFuse), m_listedLooks(std::move(other.m_listedLooks)),
       m_error(other.m_error), m_device(other.m_device), m_inode(other.m_inode)
 {
 }
@@ -48,6 +77,8 @@ FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_lacksNoReplace = other.m_lacksNoReplace;
+        m_onFuse = other.m_onFuse;
+        m_listedLooks = std::move(other.m_listedLooks);
         m_error = other.m_error;
         m_device = other.m_device;
         m_inode = other.m_inode;
@@ -55,15 +86,52 @@ FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
     return *this;
 }
 
-bool FolderHandle::isAt(const QByteArray &path) const
+bool FolderHandle::isAt(const QByteArray &path, int *error) const
 {
+    // Fresh answers: FUSE keeps what it last saw of a path for a while, and a
+    // folder made anew on the drive's far side would pass for the old one.
+    constexpr int fresh = AT_STATX_FORCE_SYNC;
+    int failure = EBADF;
+    bool at = false;
+    struct statx own {};
+    struct statx now {};
     // A deleted folder's number may be given to the next folder made there:
     // the handle must still name a folder that has a place.
-    struct stat own {};
-    if (!isOpen() || ::fstat(m_fd, &own) != 0 || own.st_nlink == 0)
-        return false;
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
+    if (isOpen() && ::statx(m_fd, "", AT_EMPTY_PATH | fresh, STATX_BASIC_STATS, &own) == 0) {
+        failure = 0;
+        if (own.stx_nlink > 0 &&
+            ::statx(AT_FDCWD, path.constData(), fresh, STATX_BASIC_STATS, &now) == 0)
+            at = makedev(now.stx_dev_major, now.stx_dev_minor) == m_device &&
+                 now.stx_ino == m_inode && own.stx_ino == m_inode;
+        else if (own.stx_nlink > 0)
+            failure = errno;
+    } else if (isOpen()) {
+        failure = errno;
+    }
+    if (error)
+        *error = at ? 0 : failure;
+    return at;
+}
+
+bool FolderHandle::onFuse() const
+{
+    constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
+    if (m_onFuse < 0) {
+        struct statfs fs {};
+        m_onFuse = isOpen() && ::fstatfs(m_fd, &fs) == 0 && fs.f_type == FuseMagic;
+    }
+    return m_onFuse > 0;
+}
+
+const FileLook *FolderHandle::listedLook(const QByteArray &name) const
+{
+    const auto found = m_listedLooks.constFind(name);
+    return found == m_listedLooks.constEnd() ? nullptr : &*found;
+}
+
+void FolderHandle::noteListedLook(const QByteArray &name, const FileLook &look)
+{
+    m_listedLooks.insert(name, look);
 }
 
 int folderOpenError(const QByteArray &folder)
