@@ -16,13 +16,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using core::BatchOutcome;
@@ -411,6 +415,109 @@ private Q_SLOTS:
             QCOMPARE(namesIn(truth + ".old"),
                      (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                                   QStringLiteral("c.txt")}));
+    }
+
+    // Another program saves over each old name the moment its new name
+    // appears, as a batch runs: on the drive itself, and on its far side
+    // (the server, the source folder) past every cache. No save is ever lost;
+    // an original is gone only where a save took its name, as the other
+    // program meant.
+    void savesRacingTheBatch_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("watched"); // where the other program saves; empty: root
+        QTest::addColumn<bool>("forceLinkWay");
+        for (const Mount &m : mounts()) {
+            if (m.noSafeRename)
+                continue;
+            QTest::addRow("%s: through the drive", qPrintable(m.name))
+                << m.path << QByteArray() << !m.linkWay;
+            if (!m.farSide.isEmpty())
+                QTest::addRow("%s: on the far side", qPrintable(m.name))
+                    << m.path << m.farSide << false;
+        }
+    }
+    void savesRacingTheBatch()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, watched);
+        QFETCH(bool, forceLinkWay);
+        const QByteArray name = "racing " + QByteArray(QTest::currentDataTag()).split(':').last();
+        const QByteArray folder = root + '/' + name.trimmed();
+        const QByteArray far = (watched.isEmpty() ? root : watched) + '/' + name.trimmed();
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        constexpr int files = 20;
+        auto put = [](const QByteArray &path, const QByteArray &contents) {
+            QFile file(QFile::decodeName(path));
+            return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+        };
+        for (int i = 0; i < files; ++i)
+            QVERIFY(
+                put(folder + "/f" + QByteArray::number(i), "original " + QByteArray::number(i)));
+        platform::FolderListing listing = platform::listFolder(folder, platform::EntryKind::Files);
+        QCOMPARE(int(listing.entries.size()), files);
+        if (forceLinkWay)
+            platform::systemCalls().renameat2 = refuseFlag;
+
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0 && ::inotify_add_watch(watch, far.constData(), IN_CREATE) >= 0);
+        std::atomic<bool> stop{false};
+        int saves = 0;
+        std::thread otherProgram([&] {
+            alignas(inotify_event) char events[4096];
+            while (!stop) {
+                pollfd ready{watch, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0)
+                    continue;
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (const char *at = events; n > 0 && at < events + n;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(at);
+                    const QByteArray created(event->len ? event->name : "");
+                    if (created.startsWith("xf")) { // a new name: save over its old one
+                        const QByteArray old = created.mid(1);
+                        if (put(far + "/.save." + old, "save " + old) &&
+                            ::rename((far + "/.save." + old).constData(),
+                                     (far + '/' + old).constData()) == 0)
+                            ++saves;
+                    }
+                    at += sizeof(inotify_event) + event->len;
+                }
+            }
+        });
+        int stopped = 0;
+        for (const platform::FolderEntry &entry : listing.entries)
+            stopped +=
+                !platform::renameNoReplace(listing.folder, entry.name, "x" + entry.name).ok();
+        QTest::qWait(300); // the other program's last saves
+        stop = true;
+        otherProgram.join();
+        ::close(watch);
+
+        // What the folder holds, as its server or source holds it.
+        QByteArrayList held;
+        QStringList asideLeft;
+        for (const QString &left : namesIn(far)) {
+            held.append(readFile(far + '/' + QFile::encodeName(left)));
+            if (left.startsWith(QLatin1String(".mimoza-aside-")))
+                asideLeft.append(left);
+        }
+        int originalsSuperseded = 0;
+        for (int i = 0; i < files; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            const bool saved = readFile(far + "/f" + number) == "save f" + number;
+            if (!held.contains("original " + number)) {
+                QVERIFY2(saved, ("original " + number + " lost, not saved over").constData());
+                ++originalsSuperseded;
+            }
+        }
+        int savesFound = 0;
+        for (const QByteArray &contents : held)
+            savesFound += contents.startsWith("save f");
+        const int savesLost = saves - savesFound;
+        qInfo("OUTCOME\t%s\tsaves %d, lost %d; renames stopped %d; originals saved over %d",
+              QTest::currentDataTag(), saves, savesLost, stopped, originalsSuperseded);
+        QCOMPARE(savesLost, 0);
+        QCOMPARE(asideLeft, QStringList());
     }
 
     // The drive's FUSE server killed: before the click, the run tells the
