@@ -292,6 +292,11 @@ private Q_SLOTS:
                                    QStringLiteral("/folder replaced on the far side")),
                     {QStringLiteral("a.txt=other"), QStringLiteral("b.txt=other"),
                      QStringLiteral("c.txt=other")});
+            if (!m.farSide.isEmpty())
+                row("listed file deleted on the far side", "x",
+                    failed("b.txt", platform::errorText(ENOENT, platform::FileOperation::Renaming),
+                           1),
+                    {QStringLiteral("c.txt=3"), QStringLiteral("xa.txt=1")});
             row("listed file replaced by a folder", "x",
                 m.noSafeRename
                     ? refusedWith("x")
@@ -354,6 +359,8 @@ private Q_SLOTS:
             QVERIFY(::unlink((folder + "/b.txt").constData()) == 0);
             QVERIFY(::mkdir((folder + "/b.txt").constData(), 0755) == 0);
         }
+        if (fsCase == QLatin1String("listed file deleted on the far side"))
+            QVERIFY(::unlink((farFolder + "/b.txt").constData()) == 0);
         if (fsCase == QLatin1String("folder replaced on the far side")) {
             QVERIFY(::rename(farFolder.constData(), (farFolder + ".old").constData()) == 0);
             QVERIFY(::mkdir(farFolder.constData(), 0755) == 0);
