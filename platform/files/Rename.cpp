@@ -215,9 +215,9 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
     // either name. The new name first: it must be the file just linked.
     FileLook made;
     if (const int error = freshLook(folder, newName, made)) {
-        if (isConnectionLost(error))
-            return {FsFailure::SecondNameLeft, error, {}, oldName};
-        return {FsFailure::ChangedMeanwhile, 0, {}}; // removed by another program
+        if (error == ENOENT) // removed by another program
+            return {FsFailure::ChangedMeanwhile, 0, {}};
+        return {FsFailure::SecondNameLeft, error, {}, oldName}; // the drive cannot tell
     }
     // Where numbers follow the file, the new name shows the linked number;
     // FUSE drives that number by name (sshfs) are judged by the look alone.
