@@ -40,6 +40,7 @@ using platform::FsFailure;
 int forcedRename = 0;
 int forcedLink = 0;
 int forcedUnlink = 0;
+bool putBackTaken = false;
 int readsBeforeError = -1;
 int readdirCalls = 0;
 QByteArray afterLinkAction;
@@ -56,6 +57,11 @@ int fakeRenameat2(int oldFd, const char *oldName, int newFd, const char *newName
 }
 int fakeLinkat(int oldFd, const char *oldName, int newFd, const char *newName, int flags)
 {
+    // The name given back to a file moved aside was taken again meanwhile.
+    if (putBackTaken && std::strncmp(oldName, ".mimoza-aside-", 14) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
     if (forcedLink == 0)
         return platform::realSystemCalls().linkat(oldFd, oldName, newFd, newName, flags);
     errno = forcedLink;
@@ -123,6 +129,7 @@ private Q_SLOTS:
     void init()
     {
         forcedRename = forcedLink = forcedUnlink = 0;
+        putBackTaken = false;
         readsBeforeError = -1;
         readdirCalls = 0;
         afterLinkAction.clear();
@@ -231,6 +238,24 @@ private Q_SLOTS:
         QCOMPARE(dir.contents(result.asideName), QByteArray("a"));
         QCOMPARE(dir.contents("c"), QByteArray("a"));
         QVERIFY(!dir.exists("a"));
+    }
+
+    // Another program saved over the old name between the two steps, and its
+    // name was taken again before that save could have it back: the save
+    // stays under the program's own name, which the result names.
+    void saveKeptAsideWhenItsNameIsTakenAgain()
+    {
+        forcedRename = EINVAL;
+        afterLinkAction = "save over old";
+        putBackTaken = true;
+        TempFolder dir;
+        dir.make("a");
+        const platform::FolderHandle folder(dir.path());
+        const platform::FsResult result = platform::renameNoReplace(folder, "a", "c");
+        QCOMPARE(result.failure, FsFailure::KeptAside);
+        QVERIFY(result.asideName.startsWith(".mimoza-aside-"));
+        QCOMPARE(dir.contents(result.asideName), QByteArray("new save"));
+        QCOMPARE(dir.contents("c"), QByteArray("a"));
     }
 
     // A folder put under a listed file's name was never listed: it keeps its
