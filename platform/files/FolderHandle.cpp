@@ -23,7 +23,9 @@ FileLook fileLook(const struct stat &st)
             st.st_mode,
             st.st_uid,
             st.st_gid,
-            std::uint32_t(st.st_nlink)};
+            std::uint32_t(st.st_nlink),
+            st.st_atim.tv_sec,
+            std::uint32_t(st.st_atim.tv_nsec)};
 }
 
 FileLook fileLook(const struct statx &st)
@@ -36,7 +38,9 @@ FileLook fileLook(const struct statx &st)
             st.stx_mode,
             st.stx_uid,
             st.stx_gid,
-            st.stx_nlink};
+            st.stx_nlink,
+            st.stx_atime.tv_sec,
+            st.stx_atime.tv_nsec};
 }
 
 FolderHandle::FolderHandle(const QByteArray &path)

@@ -21,6 +21,10 @@ struct FileLook {
     std::uint32_t user = 0;
     std::uint32_t group = 0;
     std::uint32_t links = 0;
+    // Not part of the look (reading changes it); a mark that one name of a
+    // file can set and every other name shows.
+    std::int64_t accessedSeconds = 0;
+    std::uint32_t accessedNanoseconds = 0;
 
     // The same number on the same device.
     bool sameNumber(const FileLook &other) const

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,29 @@ QByteArray freeAsideName(const FolderHandle &folder)
     return {};
 }
 
+// Whether the names aside and other are one file, on a drive whose numbers
+// do not tell (sshfs): a mark set on the file under aside, its access time,
+// shows under other only if both are names of that one file on the server.
+// The access time is then put back. Nothing when no mark can be set (only the
+// owner may set times): the look alone decides then.
+std::optional<bool> markedAlike(const FolderHandle &folder, const QByteArray &aside,
+                                const QByteArray &other, const FileLook &look)
+{
+    const struct timespec mark {
+        look.accessedSeconds == 1 ? 2 : 1, 0
+    };
+    const struct timespec marked[2] = {mark, {look.modifiedSeconds, look.modifiedNanoseconds}};
+    if (::utimensat(folder.fd(), aside.constData(), marked, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    FileLook seen;
+    const bool alike = freshLook(folder, other, seen) == 0 && seen.accessedSeconds == mark.tv_sec &&
+                       seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+    const struct timespec former[2] = {{look.accessedSeconds, look.accessedNanoseconds},
+                                       {look.modifiedSeconds, look.modifiedNanoseconds}};
+    ::utimensat(folder.fd(), aside.constData(), former, AT_SYMLINK_NOFOLLOW);
+    return alike;
+}
+
 enum class Removal { Removed, Gone, PutBack, KeptAside, Failed };
 struct RemovalResult {
     RemovalResult(Removal how, int error = 0, QByteArray aside = {})
@@ -92,8 +116,13 @@ struct RemovalResult {
 // file is looked at there. It is removed when it is the expected file, else
 // given its name back with a link (which never replaces); when that name was
 // taken again meanwhile, the file stays under the program's name (KeptAside).
+//
+// Where numbers do not tell (byNumber false), the look is not enough by
+// itself: another file saved in the same second with the same size looks the
+// same. The file must then also be one file with the name other, as a mark
+// shows.
 RemovalResult removeIfStill(const FolderHandle &folder, const QByteArray &name,
-                            const FileLook &expected, bool byNumber)
+                            const FileLook &expected, bool byNumber, const QByteArray &other)
 {
     const int fd = folder.fd();
     const QByteArray aside = freeAsideName(folder);
@@ -104,7 +133,8 @@ RemovalResult removeIfStill(const FolderHandle &folder, const QByteArray &name,
                                : RemovalResult{Removal::Failed, errno};
     FileLook seen;
     int error = freshLook(folder, aside, seen);
-    if (error == 0 && isFile(seen, expected, byNumber)) {
+    if (error == 0 && isFile(seen, expected, byNumber) &&
+        (byNumber || markedAlike(folder, aside, other, seen).value_or(true))) {
         if (calls.unlinkat(fd, aside.constData(), 0) == 0)
             return {Removal::Removed};
         return {Removal::Failed, errno, aside}; // the file keeps its other name too
@@ -153,7 +183,7 @@ FsResult takenName(const FolderHandle &folder, const QByteArray &oldName, const 
     if (freshLook(folder, oldName, oldLook) != 0 || freshLook(folder, newName, newLook) != 0 ||
         !S_ISREG(oldLook.mode) || oldLook.links < 2 || !oldLook.sameNumber(newLook))
         return FsResult::fromErrno(EEXIST);
-    const RemovalResult removal = removeIfStill(folder, oldName, newLook, true);
+    const RemovalResult removal = removeIfStill(folder, oldName, newLook, true, newName);
     switch (removal.how) {
     case Removal::Removed:
         return {};
@@ -225,7 +255,7 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
     if (!byNumber && !(folder.onFuse() && made.looksLike(linked)))
         return {FsFailure::ChangedMeanwhile, 0, {}}; // saved over: that file stays
 
-    const RemovalResult removal = removeIfStill(folder, oldName, linked, byNumber);
+    const RemovalResult removal = removeIfStill(folder, oldName, linked, byNumber, newName);
     switch (removal.how) {
     case Removal::Removed:
         return {};
@@ -238,7 +268,7 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
                     {},
                     removal.aside.isEmpty() ? oldName : removal.aside};
         // The old name could not be moved: the file keeps it, without the link.
-        if (removeIfStill(folder, newName, linked, byNumber).how != Removal::Removed)
+        if (removeIfStill(folder, newName, linked, byNumber, oldName).how != Removal::Removed)
             return {FsFailure::SecondNameLeft, removal.error, {}, oldName};
         return failure(folder, oldName, removal.error);
     case Removal::Gone:    // the old name was removed by another program
@@ -247,7 +277,11 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
     }
     // The old name is as the other program left it: the file goes back to
     // how it was, without the second name (when that still is the file).
-    const RemovalResult undo = removeIfStill(folder, newName, linked, byNumber);
+    // Where numbers do not tell, the new name now is the file's only name
+    // and no mark can show it is the file: it stays, and nothing is lost.
+    if (!byNumber)
+        return {FsFailure::ChangedMeanwhile, 0, {}};
+    const RemovalResult undo = removeIfStill(folder, newName, linked, byNumber, oldName);
     if (undo.how == Removal::KeptAside)
         return {FsFailure::KeptAside, 0, {}, undo.aside};
     return {FsFailure::ChangedMeanwhile, 0, {}};

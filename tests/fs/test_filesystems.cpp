@@ -64,6 +64,23 @@ void saveOverOldNameFarSide(int, const char *oldName, const char *)
     }
 }
 
+// As saveOverOldNameFarSide, with a save of the listed file's size and
+// modification time: "S" for "2".
+void saveAlikeOverOldNameFarSide(int, const char *oldName, const char *)
+{
+    if (savedOverName != oldName)
+        return;
+    struct stat listed {};
+    QFile file(QFile::decodeName(farFolder + "/save.tmp"));
+    if (::stat((farFolder + '/' + oldName).constData(), &listed) == 0 &&
+        file.open(QIODevice::WriteOnly) && file.write("S") == 1) {
+        file.close();
+        const struct timespec times[2] = {listed.st_atim, listed.st_mtim};
+        ::utimensat(AT_FDCWD, (farFolder + "/save.tmp").constData(), times, 0);
+        ::rename((farFolder + "/save.tmp").constData(), (farFolder + '/' + oldName).constData());
+    }
+}
+
 // Another program saves a file of its own under the new name, just made.
 void saveOverNewName(int fd, const char *oldName, const char *newName)
 {
@@ -213,6 +230,14 @@ private Q_SLOTS:
                 platform::renameFailureText({platform::FsFailure::ChangedMeanwhile, 0});
             // sshfs gives each name a number of its own, by its path.
             const bool numbersByPath = m.name == QLatin1String("sshfs");
+            // The other program's save over b.txt between the two steps is
+            // kept; where numbers tell, xb.txt goes again, else it stays (the
+            // listed file, under its new name: nothing can show it is the
+            // link, so nothing is removed).
+            QStringList savedOver{QStringLiteral("b.txt=new save"), QStringLiteral("c.txt=3"),
+                                  QStringLiteral("xa.txt=1")};
+            if (numbersByPath)
+                savedOver.append(QStringLiteral("xb.txt=2"));
             auto refusedWith = [&](const QByteArray &prefix) {
                 return failedText(QStringLiteral("a.txt"),
                                   QString::fromUtf8(prefix) + QStringLiteral("a.txt"),
@@ -263,15 +288,19 @@ private Q_SLOTS:
                                             platform::renameFailureText(
                                                 {platform::FsFailure::ChangedMeanwhile, 0, {}}),
                                             1),
-                m.noSafeRename ? untouched
-                               : QStringList{QStringLiteral("b.txt=new save"),
-                                             QStringLiteral("c.txt=3"), QStringLiteral("xa.txt=1")},
-                !m.linkWay);
-            if (!m.farSide.isEmpty())
+                m.noSafeRename ? untouched : savedOver, !m.linkWay);
+            if (!m.farSide.isEmpty()) {
                 row("old name saved on the far side between link and unlink", "x",
-                    failed("b.txt", changed, 1),
-                    {QStringLiteral("b.txt=new save"), QStringLiteral("c.txt=3"),
-                     QStringLiteral("xa.txt=1")});
+                    failed("b.txt", changed, 1), savedOver);
+                // The same size and second as the listed file: only a mark
+                // set on one name and looked for under the other tells them.
+                QStringList alike{QStringLiteral("b.txt=S"), QStringLiteral("c.txt=3"),
+                                  QStringLiteral("xa.txt=1")};
+                if (numbersByPath)
+                    alike.append(QStringLiteral("xb.txt=2"));
+                row("old name saved alike on the far side between link and unlink", "x",
+                    failed("b.txt", changed, 1), alike);
+            }
             row("new name saved over between link and unlink", "x",
                 m.noSafeRename ? refusedWith("x") : failed("b.txt", changed, 1),
                 m.noSafeRename
@@ -381,10 +410,11 @@ private Q_SLOTS:
         }
         if (fsCase.contains(QLatin1String("between link and unlink"))) {
             savedOverName = "b.txt";
-            platform::systemCalls().afterLink = fsCase.startsWith(QLatin1String("new name"))
-                                                    ? saveOverNewName
-                                                : farCase ? saveOverOldNameFarSide
-                                                          : saveOverOldName;
+            platform::systemCalls().afterLink =
+                fsCase.startsWith(QLatin1String("new name")) ? saveOverNewName
+                : fsCase.contains(QLatin1String("alike"))    ? saveAlikeOverOldNameFarSide
+                : farCase                                    ? saveOverOldNameFarSide
+                                                             : saveOverOldName;
             if (forceLinkWay)
                 platform::systemCalls().renameat2 = refuseFlag;
         }
