@@ -91,8 +91,9 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
         return contents;
     }
     // On FUSE a file put in a listed file's place may show the listed number
-    // (sshfs numbers by path): keep what the listing saw, to tell it at the
-    // rename. Local drives need no more than the number the rename checks.
+    // (sshfs numbers by path), and so may a folder made anew: keep what the
+    // listing saw, to tell it at the rename. Elsewhere the folder's number
+    // tells a folder made anew, and nothing more is read here.
     if (handle.onFuse() && contents.files.size() <= std::size_t(MaxLookedFiles))
         noteListedLooks(handle, contents.files);
     sortEntries(contents.files);
