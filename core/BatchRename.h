@@ -15,6 +15,8 @@ namespace core {
 
 // One run renames at most this many files.
 constexpr int NameTableSize = 201;
+// What the listing saw of each file is kept for every folder a run renames.
+static_assert(NameTableSize <= platform::MaxLookedFiles);
 
 // The names a run is about to rename, all copied before the first rename.
 using NameTable = std::array<QByteArray, NameTableSize>;

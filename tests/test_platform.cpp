@@ -32,6 +32,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -43,10 +44,12 @@ using platform::FsFailure;
 int forcedRename = 0;
 int forcedLink = 0;
 int forcedUnlink = 0;
+bool putBackTaken = false;
 int readsBeforeError = -1;
 int readdirCalls = 0;
 QByteArray afterLinkAction;
-QByteArray swapRoot; // for "swap parent": the folder holding p/ and q/
+QByteArray swapRoot;  // for "swap parent": the folder holding p/ and q/; "cover new": the folder
+QByteArray coverFile; // for "cover new"
 
 int fakeRenameat2(int oldFd, const char *oldName, int newFd, const char *newName,
                   unsigned int flags)
@@ -58,6 +61,11 @@ int fakeRenameat2(int oldFd, const char *oldName, int newFd, const char *newName
 }
 int fakeLinkat(int oldFd, const char *oldName, int newFd, const char *newName, int flags)
 {
+    // The name given back to a file moved aside was taken again meanwhile.
+    if (putBackTaken && std::strncmp(oldName, ".mimoza-aside-", 14) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
     if (forcedLink == 0)
         return platform::realSystemCalls().linkat(oldFd, oldName, newFd, newName, flags);
     errno = forcedLink;
@@ -65,8 +73,9 @@ int fakeLinkat(int oldFd, const char *oldName, int newFd, const char *newName, i
 }
 int fakeUnlinkat(int fd, const char *name, int flags)
 {
-    // Only the old name's removal fails: the undo of the link must still work.
-    if (forcedUnlink == 0 || std::strcmp(name, "a") != 0)
+    // Only the removal of the old name, moved aside to the program's own
+    // name, fails: the undo of the link must still work.
+    if (forcedUnlink == 0 || std::strncmp(name, ".mimoza-aside-", 14) != 0)
         return platform::realSystemCalls().unlinkat(fd, name, flags);
     errno = forcedUnlink;
     return -1;
@@ -97,6 +106,10 @@ void actAfterLink(int fd, const char *oldName, const char *newName)
         ::unlinkat(fd, oldName, 0);
     else if (afterLinkAction == "save over new")
         put(newName, "other file");
+    else if (afterLinkAction == "cover new") // a file of another drive, same number
+        [[maybe_unused]]
+        const int bound = ::mount(coverFile.constData(), (swapRoot + '/' + newName).constData(),
+                                  nullptr, MS_BIND, nullptr);
     else if (afterLinkAction == "swap parent") {
         ::rename((swapRoot + "/p").constData(), (swapRoot + "/p.old").constData());
         [[maybe_unused]] const int linked = ::symlink("q", (swapRoot + "/p").constData());
@@ -120,6 +133,7 @@ private Q_SLOTS:
     void init()
     {
         forcedRename = forcedLink = forcedUnlink = 0;
+        putBackTaken = false;
         readsBeforeError = -1;
         readdirCalls = 0;
         afterLinkAction.clear();
@@ -212,6 +226,135 @@ private Q_SLOTS:
         QVERIFY(!dir.exists("q/f/c"));
     }
 
+    // The two steps cut short where the old name is removed: the file keeps
+    // its new name, the message names the second name it may still have.
+    void linkWayCutShortNamesTheNameLeft()
+    {
+        forcedRename = EINVAL;
+        forcedUnlink = EIO;
+        TempFolder dir;
+        dir.make("a");
+        const platform::FolderHandle folder(dir.path());
+        const platform::FsResult result = platform::renameNoReplace(folder, "a", "c");
+        QCOMPARE(result.failure, FsFailure::SecondNameLeft);
+        QCOMPARE(result.error, EIO);
+        QVERIFY(result.asideName.startsWith(".mimoza-aside-"));
+        QCOMPARE(dir.contents(result.asideName), QByteArray("a"));
+        QCOMPARE(dir.contents("c"), QByteArray("a"));
+        QVERIFY(!dir.exists("a"));
+    }
+
+    // Another program saved over the old name between the two steps, and its
+    // name was taken again before that save could have it back: the save
+    // stays under the program's own name, which the result names.
+    void saveKeptAsideWhenItsNameIsTakenAgain()
+    {
+        forcedRename = EINVAL;
+        afterLinkAction = "save over old";
+        putBackTaken = true;
+        TempFolder dir;
+        dir.make("a");
+        const platform::FolderHandle folder(dir.path());
+        const platform::FsResult result = platform::renameNoReplace(folder, "a", "c");
+        QCOMPARE(result.failure, FsFailure::KeptAside);
+        QVERIFY(result.asideName.startsWith(".mimoza-aside-"));
+        QCOMPARE(dir.contents(result.asideName), QByteArray("new save"));
+        QCOMPARE(dir.contents("c"), QByteArray("a"));
+    }
+
+    // A folder put under a listed file's name was never listed: it keeps its
+    // name, whichever way the rename takes (the one call renames folders too).
+    void folderUnderListedNameKeepsItsName_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::newRow("one call") << false;
+        QTest::newRow("link then unlink") << true;
+    }
+    void folderUnderListedNameKeepsItsName()
+    {
+        QFETCH(bool, byLink);
+        TempFolder dir;
+        QVERIFY(::mkdir(dir.file("a").constData(), 0755) == 0);
+        dir.make("a/inside");
+        const platform::FolderHandle folder(dir.path());
+        const auto rename = byLink ? platform::renameByLink : platform::renameNoReplace;
+        QCOMPARE(rename(folder, "a", "c").failure, FsFailure::NowAFolder);
+        QCOMPARE(dir.contents("a/inside"), QByteArray("a/inside"));
+        QVERIFY(!dir.exists("c"));
+    }
+
+    // A new name that is a second name of the very file (left by a run cut
+    // short between the two steps) completes the rename; a copy that only
+    // looks the same is another file, and the name is taken.
+    void secondNameOfTheFileCompletes_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("one call, second name") << false << true;
+        QTest::newRow("link way, second name") << true << true;
+        QTest::newRow("one call, a copy") << false << false;
+        QTest::newRow("link way, a copy") << true << false;
+    }
+    void secondNameOfTheFileCompletes()
+    {
+        QFETCH(bool, byLink);
+        QFETCH(bool, linked);
+        TempFolder dir;
+        dir.make("a");
+        if (linked)
+            QVERIFY(::link(dir.file("a").constData(), dir.file("c").constData()) == 0);
+        else
+            dir.make("c", "a");
+        const platform::FolderHandle folder(dir.path());
+        const auto rename = byLink ? platform::renameByLink : platform::renameNoReplace;
+        const platform::FsResult result = rename(folder, "a", "c");
+        QCOMPARE(result.error, linked ? 0 : EEXIST);
+        QCOMPARE(dir.exists("a"), !linked);
+        QCOMPARE(dir.contents("c"), QByteArray("a"));
+        struct stat st {};
+        QVERIFY(::stat(dir.file("c").constData(), &st) == 0);
+        QCOMPARE(st.st_nlink, nlink_t(1));
+    }
+
+    // A file of another drive that bears the linked file's number, mounted
+    // over the new name between the two steps, is another file: the number
+    // alone does not make it the link, and the old name stays.
+    void sameNumberOnAnotherDriveIsAnotherFile()
+    {
+        if (::geteuid() != 0)
+            MIMOZA_SKIP("needs root, to mount two tmpfs drives");
+        TempFolder dir;
+        struct Unmount {
+            QList<QByteArray> points; // unmounted last first, also when a check fails
+            ~Unmount()
+            {
+                for (auto point = points.crbegin(); point != points.crend(); ++point)
+                    ::umount2(point->constData(), MNT_DETACH);
+            }
+        } mounted;
+        for (const char *drive : {"one", "two"}) {
+            QVERIFY(::mkdir(dir.file(drive).constData(), 0755) == 0);
+            QVERIFY(::mount("tmpfs", dir.file(drive).constData(), "tmpfs", 0, "size=1m") == 0);
+            mounted.points.append(dir.file(drive));
+        }
+        dir.make("one/a", "listed");
+        dir.make("two/x", "another drive's");
+        struct stat a {};
+        struct stat x {};
+        QVERIFY(::stat(dir.file("one/a").constData(), &a) == 0);
+        QVERIFY(::stat(dir.file("two/x").constData(), &x) == 0);
+        QVERIFY2(a.st_ino == x.st_ino && a.st_dev != x.st_dev, "fresh tmpfs drives number alike");
+        swapRoot = dir.file("one");
+        coverFile = dir.file("two/x");
+        afterLinkAction = "cover new";
+        mounted.points.append(dir.file("one/c"));
+        const platform::FolderHandle folder(dir.file("one"));
+        const platform::FsResult result = platform::renameByLink(folder, "a", "c");
+        QCOMPARE(dir.contents("one/c"), QByteArray("another drive's")); // covered
+        QCOMPARE(result.failure, FsFailure::ChangedMeanwhile);
+        QCOMPARE(dir.contents("one/a"), QByteArray("listed"));
+    }
+
     // How the link way reads each refusal of the link.
     void linkRefusals_data()
     {
@@ -232,8 +375,6 @@ private Q_SLOTS:
             << int(EINVAL) << int(EINVAL) << 0 << int(FsFailure::Error) << int(EINVAL);
         QTest::newRow("drive full")
             << int(EINVAL) << int(ENOSPC) << 0 << int(FsFailure::Error) << int(ENOSPC);
-        QTest::newRow("unlink fails: link undone")
-            << int(EINVAL) << 0 << int(EIO) << int(FsFailure::Error) << int(EIO);
         QTest::newRow("not found, yet there")
             << int(ENOENT) << 0 << 0 << int(FsFailure::StoppedAnswering) << int(ENOENT);
     }
@@ -279,9 +420,27 @@ private Q_SLOTS:
     {
         if (::geteuid() != 0)
             MIMOZA_SKIP("needs root, to act as another user on a root-owned file");
-        QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
-        if (!setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() != "1")
-            QSKIP("fs.protected_hardlinks is off here");
+        // The protection is the kernel's, for the whole machine and not
+        // per namespace: turned on for this case where it is off, then back.
+        struct Setting {
+            QByteArray was;
+            bool write(const QByteArray &value) const
+            {
+                QFile file(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+                return file.open(QIODevice::WriteOnly) && file.write(value) == value.size();
+            }
+            ~Setting()
+            {
+                if (!was.isEmpty() && was != "1")
+                    write(was);
+            }
+        } setting;
+        QFile current(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+        if (!current.open(QIODevice::ReadOnly))
+            MIMOZA_SKIP("fs.protected_hardlinks cannot be read");
+        setting.was = current.readAll().trimmed();
+        if (setting.was != "1" && !setting.write("1"))
+            MIMOZA_SKIP("fs.protected_hardlinks is off here and cannot be turned on");
         forcedRename = EINVAL;
         TempFolder dir;
         QVERIFY(::chmod(dir.path().constData(), 01777) == 0); // a shared folder
@@ -425,6 +584,158 @@ private Q_SLOTS:
         QCOMPARE(platform::errorText(ETIMEDOUT),
                  QStringLiteral(u"ドライブが応答しません。ネットワークや機器の接続を確かめて"
                                 u"ください。"));
+    }
+
+    // Every reason pinned to its sentence, for reading a folder and for
+    // renaming: a sentence moved to another error would tell a false reason.
+    void reasonsAreTheirSentences_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("renaming");
+        auto row = [](const char *name, int error, const char16_t *reading,
+                      const char16_t *renaming) {
+            QTest::newRow(name) << error << QString::fromUtf16(reading)
+                                << QString::fromUtf16(renaming);
+        };
+        row("EEXIST", EEXIST, u"新しい名前のファイルがもうあります。",
+            u"新しい名前のファイルがもうあります。");
+        row("ENOTEMPTY", ENOTEMPTY, u"新しい名前のファイルがもうあります。",
+            u"新しい名前のファイルがもうあります。");
+        row("ENOENT", ENOENT, u"見つかりません（もう無いか、名前が変わっています）。",
+            u"見つかりません（もう無いか、名前が変わっています）。");
+        row("ENOTDIR", ENOTDIR,
+            u"フォルダーではありません（もう無いか、ほかのものに置き換えられています）。",
+            u"フォルダーではありません（もう無いか、ほかのものに置き換えられています）。");
+        row("ENAMETOOLONG", ENAMETOOLONG, u"名前が長すぎて、このドライブでは使えません。",
+            u"新しい名前が長すぎて、このドライブでは使えません。短い名前にしてください。");
+        row("EBADMSG", EBADMSG, u"ドライブの中身が壊れていて、読めません。",
+            u"新しい名前が長すぎて、このドライブでは使えません。短い名前にしてください。");
+        row("EFBIG", EFBIG, u"ファイルが大きすぎて、このドライブでは扱えません。",
+            u"新しい名前が長すぎて、このドライブでは使えません。短い名前にしてください。");
+        row("EUCLEAN", EUCLEAN, u"ドライブの中身が壊れていて、読めません。",
+            u"ドライブの中身が壊れていて、読めません。");
+        row("EINVAL", EINVAL, u"このドライブがこの操作を受け付けませんでした。",
+            u"新しい名前に、このドライブでは使えない文字が入っています（たとえば : ? * \" < > | "
+            u"など）。その文字を使わない名前にしてください。");
+        row("EILSEQ", EILSEQ, u"このドライブでは扱えない文字の名前です。",
+            u"新しい名前に、このドライブでは使えない文字が入っています（たとえば : ? * \" < > | "
+            u"など）。その文字を使わない名前にしてください。");
+        row("EACCES", EACCES, u"許可されていません（このフォルダーを読む権限がありません）。",
+            u"許可されていません（このフォルダーのファイルの名前を変える権限がありません）。");
+        row("EPERM", EPERM, u"許可されていません（このフォルダーを読む権限がありません）。",
+            u"許可されていません（このファイルの名前を変える権限がありません）。");
+        row("EROFS", EROFS, u"書き込みできないドライブです（読み取り専用です）。",
+            u"書き込みできないドライブです（読み取り専用です）。");
+        row("ENOSPC", ENOSPC, u"ドライブがいっぱいです。空きを作ってから、やり直してください。",
+            u"ドライブがいっぱいです。空きを作ってから、やり直してください。");
+        row("EDQUOT", EDQUOT,
+            u"使える容量の上限に達しています。いらないファイルを消してから、やり直してください。",
+            u"使える容量の上限に達しています。いらないファイルを消してから、やり直してください。");
+        row("EMLINK", EMLINK,
+            u"このファイルにはこれ以上名前を付けられません（リンクの数が上限です）。",
+            u"このファイルにはこれ以上名前を付けられません（リンクの数が上限です）。");
+        row("EBUSY", EBUSY,
+            u"ほかのプログラムが使用中です。そのプログラムを閉じてから、やり直してください。",
+            u"ほかのプログラムが使用中です。そのプログラムを閉じてから、やり直してください。");
+        row("ETXTBSY", ETXTBSY,
+            u"ほかのプログラムが使用中です。そのプログラムを閉じてから、やり直してください。",
+            u"ほかのプログラムが使用中です。そのプログラムを閉じてから、やり直してください。");
+        row("EIO", EIO,
+            u"ドライブの読み書きに失敗しました。ドライブやケーブルの状態を確かめてください。",
+            u"ドライブの読み書きに失敗しました。ドライブやケーブルの状態を確かめてください。");
+        row("ENOTCONN", ENOTCONN,
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。",
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。");
+        row("ECONNABORTED", ECONNABORTED,
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。",
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。");
+        row("ECONNRESET", ECONNRESET,
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。",
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。");
+        row("ENETDOWN", ENETDOWN,
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。",
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。");
+        row("ENETUNREACH", ENETUNREACH,
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。",
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。");
+        row("EHOSTUNREACH", EHOSTUNREACH,
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。",
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。");
+        row("ETIMEDOUT", ETIMEDOUT,
+            u"ドライブが応答しません。ネットワークや機器の接続を確かめてください。",
+            u"ドライブが応答しません。ネットワークや機器の接続を確かめてください。");
+        row("ESTALE", ESTALE,
+            u"フォルダーがほかの場所で消されたか、移されました。フォルダーを開き直してください。",
+            u"フォルダーがほかの場所で消されたか、移されました。フォルダーを開き直してください。");
+        row("EXDEV", EXDEV, u"別のドライブへは移せません。", u"別のドライブへは移せません。");
+        row("ELOOP", ELOOP, u"リンクがたどれません（リンクが多すぎるか、輪になっています）。",
+            u"リンクがたどれません（リンクが多すぎるか、輪になっています）。");
+        row("EMFILE", EMFILE,
+            u"開いているファイルが多すぎます。ほかのプログラムを閉じてから、やり直してください。",
+            u"開いているファイルが多すぎます。ほかのプログラムを閉じてから、やり直してください。");
+        row("ENFILE", ENFILE,
+            u"開いているファイルが多すぎます。ほかのプログラムを閉じてから、やり直してください。",
+            u"開いているファイルが多すぎます。ほかのプログラムを閉じてから、やり直してください。");
+        row("ENOMEM", ENOMEM,
+            u"メモリーが足りません。ほかのプログラムを閉じてから、やり直してください。",
+            u"メモリーが足りません。ほかのプログラムを閉じてから、やり直してください。");
+        row("outside the table", ENOKEY, u"予期しないエラーです（ENOKEY）。",
+            u"予期しないエラーです（ENOKEY）。");
+    }
+    void reasonsAreTheirSentences()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reading);
+        QFETCH(QString, renaming);
+        QCOMPARE(platform::errorText(error, platform::FileOperation::Reading), reading);
+        QCOMPARE(platform::errorText(error, platform::FileOperation::Renaming), renaming);
+        QCOMPARE(platform::renameFailureText(platform::FsResult::fromErrno(error)), renaming);
+    }
+
+    // The reasons that are no errno, each pinned to its sentence.
+    void renameFailuresAreTheirSentences_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        auto row = [](const char *name, FsFailure failure, int error, const char16_t *text) {
+            QTest::newRow(name) << int(failure) << error << QString::fromUtf16(text);
+        };
+        row("changed meanwhile", FsFailure::ChangedMeanwhile, 0,
+            u"名前を変えている間に、ほかのプログラムがこのファイルを置き換えたか消したため、"
+            u"ここで止めました。ファイルは失われていません。");
+        row("stopped answering", FsFailure::StoppedAnswering, ENOENT,
+            u"ドライブが応答しなくなりました（ファイルは元の名前のまま残っています）。"
+            u"ネットワークや機器の接続を確かめてください。");
+        row("no safe rename", FsFailure::NoSafeRename, EPERM,
+            u"このドライブの形式（fuse.fusefat）では、ほかのファイルを置き換えるおそれなしに"
+            u"名前を変えることができません。ファイルを別の形式のドライブにコピーしてから"
+            u"変換するか、このドライブをカーネル標準のドライバーでマウントし直してください。");
+        row("now a folder", FsFailure::NowAFolder, 0,
+            u"一覧を表示した後で、この名前はフォルダーに置き換えられています。"
+            u"フォルダーの名前は変えません。");
+        row("not as listed", FsFailure::NotAsListed, 0,
+            u"一覧を表示した後で、この名前のファイルがほかのファイルに置き換えられたか、"
+            u"書き換えられました。表示していないファイルの名前は変えません。"
+            u"フォルダーを開き直してください。");
+        row("second name left", FsFailure::SecondNameLeft, ENOTCONN,
+            u"ドライブとの接続が切れています。ネットワークや機器の接続を確かめてください。"
+            u"このファイルには、新しい名前のほかに「.mimoza-aside-7-1」という名前も"
+            u"残っていることがあります（同じファイルの二つの名前です）。");
+        row("kept aside", FsFailure::KeptAside, 0,
+            u"名前を変えている間に、ほかのプログラムが元の名前でファイルを保存しました。"
+            u"そのファイルは「.mimoza-aside-7-1」という名前で残しています"
+            u"（同じフォルダーの隠しファイルです）。ファイルは失われていません。");
+    }
+    void renameFailuresAreTheirSentences()
+    {
+        QFETCH(int, failure);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        const platform::FsResult result{FsFailure(failure), error, QStringLiteral("fuse.fusefat"),
+                                        ".mimoza-aside-7-1"};
+        QCOMPARE(platform::renameFailureText(result), text);
     }
 
     // A message box shows its text as it is: a file named "<b>bold.txt" is

@@ -1,5 +1,7 @@
 #include "platform/files/ErrorText.h"
 
+#include "platform/files/NativeName.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -91,6 +93,23 @@ QString renameFailureText(const FsResult &result)
     case FsFailure::StoppedAnswering:
         return QStringLiteral(u"ドライブが応答しなくなりました（ファイルは元の名前のまま"
                               u"残っています）。ネットワークや機器の接続を確かめてください。");
+    case FsFailure::NowAFolder:
+        return QStringLiteral(u"一覧を表示した後で、この名前はフォルダーに置き換えられています。"
+                              u"フォルダーの名前は変えません。");
+    case FsFailure::NotAsListed:
+        return QStringLiteral(u"一覧を表示した後で、この名前のファイルがほかのファイルに"
+                              u"置き換えられたか、書き換えられました。表示していないファイルの"
+                              u"名前は変えません。フォルダーを開き直してください。");
+    case FsFailure::SecondNameLeft:
+        return errorText(result.error, FileOperation::Renaming) +
+               QStringLiteral(u"このファイルには、新しい名前のほかに「%1」という名前も"
+                              u"残っていることがあります（同じファイルの二つの名前です）。")
+                   .arg(displayName(result.asideName));
+    case FsFailure::KeptAside:
+        return QStringLiteral(u"名前を変えている間に、ほかのプログラムが元の名前でファイルを"
+                              u"保存しました。そのファイルは「%1」という名前で残しています"
+                              u"（同じフォルダーの隠しファイルです）。ファイルは失われていません。")
+            .arg(displayName(result.asideName));
     case FsFailure::NoSafeRename:
         return QStringLiteral(u"このドライブの形式（%1）では、ほかのファイルを置き換える"
                               u"おそれなしに名前を変えることができません。"

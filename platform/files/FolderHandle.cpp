@@ -6,11 +6,42 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
+
+FileLook fileLook(const struct stat &st)
+{
+    return {st.st_dev,
+            st.st_ino,
+            st.st_size,
+            st.st_mtim.tv_sec,
+            std::uint32_t(st.st_mtim.tv_nsec),
+            st.st_mode,
+            st.st_uid,
+            st.st_gid,
+            std::uint32_t(st.st_nlink),
+            st.st_atim.tv_sec,
+            std::uint32_t(st.st_atim.tv_nsec)};
+}
+
+FileLook fileLook(const struct statx &st)
+{
+    return {makedev(st.stx_dev_major, st.stx_dev_minor),
+            st.stx_ino,
+            std::int64_t(st.stx_size),
+            st.stx_mtime.tv_sec,
+            st.stx_mtime.tv_nsec,
+            st.stx_mode,
+            st.stx_uid,
+            st.stx_gid,
+            st.stx_nlink,
+            st.stx_atime.tv_sec,
+            st.stx_atime.tv_nsec};
+}
 
 FolderHandle::FolderHandle(const QByteArray &path)
 {
@@ -38,6 +69,7 @@ FolderHandle::~FolderHandle()
 
 FolderHandle::FolderHandle(FolderHandle &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_lacksNoReplace(other.m_lacksNoReplace),
+      m_onFuse(other.m_onFuse), m_listedLooks(std::move(other.m_listedLooks)),
       m_error(other.m_error), m_device(other.m_device), m_inode(other.m_inode)
 {
 }
@@ -49,6 +81,8 @@ FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_lacksNoReplace = other.m_lacksNoReplace;
+        m_onFuse = other.m_onFuse;
+        m_listedLooks = std::move(other.m_listedLooks);
         m_error = other.m_error;
         m_device = other.m_device;
         m_inode = other.m_inode;
@@ -66,6 +100,8 @@ FolderHandle FolderHandle::duplicate() const
             copy.m_error = errno;
     }
     copy.m_lacksNoReplace = m_lacksNoReplace;
+    copy.m_onFuse = m_onFuse;
+    copy.m_listedLooks = m_listedLooks;
     copy.m_device = m_device;
     copy.m_inode = m_inode;
     return copy;
@@ -83,7 +119,8 @@ int FolderHandle::placeOf(const QByteArray &path) const
     // the handle must still name a folder that has a place.
     struct statx own {};
     if (::statx(m_fd, "", AT_EMPTY_PATH | fresh, STATX_NLINK, &own) != 0)
-        return errno;
+        // A folder deleted on the drive's far side is gone, not unreachable.
+        return errno == ENOENT || errno == ESTALE ? Elsewhere : errno;
     if (own.stx_nlink == 0)
         return Elsewhere;
     struct statx st {};
@@ -94,6 +131,27 @@ int FolderHandle::placeOf(const QByteArray &path) const
     const bool same =
         makedev(st.stx_dev_major, st.stx_dev_minor) == m_device && st.stx_ino == m_inode;
     return same ? 0 : Elsewhere;
+}
+
+bool FolderHandle::onFuse() const
+{
+    constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
+    if (m_onFuse < 0) {
+        struct statfs fs {};
+        m_onFuse = isOpen() && ::fstatfs(m_fd, &fs) == 0 && fs.f_type == FuseMagic;
+    }
+    return m_onFuse > 0;
+}
+
+const FileLook *FolderHandle::listedLook(const QByteArray &name) const
+{
+    const auto found = m_listedLooks.constFind(name);
+    return found == m_listedLooks.constEnd() ? nullptr : &*found;
+}
+
+void FolderHandle::noteListedLook(const QByteArray &name, const FileLook &look)
+{
+    m_listedLooks.insert(name, look);
 }
 
 int folderOpenError(const QByteArray &folder)

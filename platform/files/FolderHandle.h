@@ -1,10 +1,49 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 
+#include <cstdint>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform {
+
+// What a look at a file saw: what another file put in its place would show
+// differently.
+struct FileLook {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::uint32_t modifiedNanoseconds = 0;
+    std::uint32_t mode = 0; // kind and permissions
+    std::uint32_t user = 0;
+    std::uint32_t group = 0;
+    std::uint32_t links = 0;
+    // Not part of the look (reading changes it); a mark that one name of a
+    // file can set and every other name shows.
+    std::int64_t accessedSeconds = 0;
+    std::uint32_t accessedNanoseconds = 0;
+
+    // The same number on the same device.
+    bool sameNumber(const FileLook &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    // Same device, size, modification time, kind, permissions and owner: what a
+    // second name of the file shows where numbers are given by name.
+    bool looksLike(const FileLook &other) const
+    {
+        return device == other.device && size == other.size &&
+               modifiedSeconds == other.modifiedSeconds &&
+               modifiedNanoseconds == other.modifiedNanoseconds && mode == other.mode &&
+               user == other.user && group == other.group;
+    }
+};
+
+FileLook fileLook(const struct stat &st);
+FileLook fileLook(const struct statx &st);
 
 // An open folder, kept so that later calls reach the folder that was read,
 // whatever its path leads to by then (a parent swapped for a link, the folder
@@ -40,6 +79,16 @@ public:
     // Whether path leads to this very folder now.
     bool isAt(const QByteArray &path) const { return placeOf(path) == 0; }
 
+    // Whether the folder lies on a FUSE file system (fuse, fuseblk, any
+    // subtype), asked once.
+    bool onFuse() const;
+
+    // What the listing saw of each listed file, where a file put in a listed
+    // file's place cannot be told by its number (FUSE: sshfs numbers files by
+    // their path); empty elsewhere.
+    const FileLook *listedLook(const QByteArray &name) const;
+    void noteListedLook(const QByteArray &name, const FileLook &look);
+
     // Whether renames here were found to need the two-step way: the file
     // system lacks the one-call no-replace rename, so asking for it again for
     // every file would cost one more round trip to a FUSE server each time.
@@ -50,6 +99,8 @@ public:
 private:
     int m_fd = -1;
     mutable bool m_lacksNoReplace = false;
+    mutable signed char m_onFuse = -1; // not asked yet
+    QHash<QByteArray, FileLook> m_listedLooks;
     int m_error = 0;
     dev_t m_device = 0;
     ino_t m_inode = 0;

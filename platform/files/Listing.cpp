@@ -42,6 +42,15 @@ std::optional<EntryKind> kindOf(int dirFd, const dirent *entry)
     return std::nullopt;
 }
 
+void noteListedLooks(FolderHandle &handle, const std::vector<FolderEntry> &files)
+{
+    for (const FolderEntry &file : files) {
+        struct stat st {};
+        if (::fstatat(handle.fd(), file.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            handle.noteListedLook(file.name, fileLook(st));
+    }
+}
+
 // Reads folder once and lists the kinds wanted: one kind, or both when only
 // is empty. The kind not wanted stays empty.
 FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> only,
@@ -86,6 +95,12 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
         contents.folders.clear();
         return contents;
     }
+    // On FUSE a file put in a listed file's place may show the listed number
+    // (sshfs numbers by path), and so may a folder made anew: keep what the
+    // listing saw, to tell it at the rename. Elsewhere the folder's number
+    // tells a folder made anew, and nothing more is read here.
+    if (handle.onFuse() && contents.files.size() <= std::size_t(MaxLookedFiles))
+        noteListedLooks(handle, contents.files);
     sortEntries(contents.files);
     sortEntries(contents.folders);
     contents.folder = std::move(handle);

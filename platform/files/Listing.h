@@ -14,6 +14,10 @@ namespace platform {
 // larger folder lists its first entries in order, up to this many.
 constexpr int MaxListedFiles = 32767;
 
+// A run renames at most this many files, so what the listing saw of each file
+// (FolderHandle::listedLook) is kept only for folders of at most this many.
+constexpr int MaxLookedFiles = 201;
+
 // One entry of a folder: its exact bytes, and the text shown for them.
 struct FolderEntry {
     QByteArray name;

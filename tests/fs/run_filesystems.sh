@@ -42,6 +42,11 @@ cleanup() {
             || umount -l "$point" 2>/dev/null || fusermount -uz "$point" 2>/dev/null \
             || echo "could not unmount $point" >&2
     done
+    # Anything the cases mounted themselves and left behind.
+    awk -v w="$work/" 'index($5, w) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
+        while read -r point; do
+            umount -l "$point" 2>/dev/null || echo "could not unmount $point" >&2
+        done
     for loop in "${loops[@]}"; do
         losetup -d "$loop" 2>/dev/null || echo "could not detach $loop" >&2
     done
@@ -61,9 +66,9 @@ loop() { # image -> $device, a loop device (not in a subshell: cleanup must know
     loops+=("$device")
 }
 mounts=""
-add() { # name mount-point type
+add() { # name mount-point type [far side: the folder as its server or source holds it]
     mounted+=("$2")
-    mounts+="$1|$2|$3;"
+    mounts+="$1|$2|$3|${4:-};"
 }
 fail() {
     echo "could not mount $1" >&2
@@ -92,7 +97,7 @@ add tmpfs "$work/tmpfs" tmpfs
 
 mkdir -p "$work/bindfs-source" "$work/bindfs"
 bindfs "$work/bindfs-source" "$work/bindfs" || fail bindfs
-add bindfs "$work/bindfs" "fuse, $work/bindfs-source"
+add bindfs "$work/bindfs" "fuse, $work/bindfs-source" "$work/bindfs-source"
 
 # sshfs talks SFTP over a pipe to a local sftp-server: no SSH daemon needed.
 mkdir -p "$work/sshfs-source" "$work/sshfs"
@@ -104,7 +109,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 grep -q " $work/sshfs " /proc/self/mountinfo || fail sshfs
-mounts+="sshfs|$work/sshfs|fuse.sshfs;"
+mounts+="sshfs|$work/sshfs|fuse.sshfs|$work/sshfs-source;"
 
 mkdir -p "$work/ntfs-3g"
 img=$(image ntfs 64M)

@@ -1,6 +1,6 @@
 // One table of rename cases, run on every file system that the driver script
 // (run_filesystems.sh) has mounted. FS_MOUNTS names them:
-// "name|mount point|type as the system names it;...".
+// "name|mount point|type as the system names it|far side;...".
 #include "core/BatchRename.h"
 #include "platform/files/ErrorText.h"
 #include "platform/files/FolderHandle.h"
@@ -8,15 +8,25 @@
 #include "platform/files/Rename.h"
 #include "platform/files/SystemCalls.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using core::BatchOutcome;
@@ -38,6 +48,68 @@ void saveOverOldName(int fd, const char *oldName, const char *)
     ::renameat(fd, "save.tmp", fd, oldName);
 }
 
+// The folder of the case on the drive's far side, for saves made there.
+QByteArray farFolder;
+
+// As saveOverOldName, by another program on the server (or in the source
+// folder), past the drive and its caches.
+void saveOverOldNameFarSide(int, const char *oldName, const char *)
+{
+    if (savedOverName != oldName)
+        return;
+    QFile file(QFile::decodeName(farFolder + "/save.tmp"));
+    if (file.open(QIODevice::WriteOnly) && file.write("new save") == 8) {
+        file.close();
+        ::rename((farFolder + "/save.tmp").constData(), (farFolder + '/' + oldName).constData());
+    }
+}
+
+// As saveOverOldNameFarSide, with a save of the listed file's size and
+// modification time: "S" for "2".
+void saveAlikeOverOldNameFarSide(int, const char *oldName, const char *)
+{
+    if (savedOverName != oldName)
+        return;
+    struct stat listed {};
+    QFile file(QFile::decodeName(farFolder + "/save.tmp"));
+    if (::stat((farFolder + '/' + oldName).constData(), &listed) == 0 &&
+        file.open(QIODevice::WriteOnly) && file.write("S") == 1) {
+        file.close();
+        const struct timespec times[2] = {listed.st_atim, listed.st_mtim};
+        ::utimensat(AT_FDCWD, (farFolder + "/save.tmp").constData(), times, 0);
+        ::rename((farFolder + "/save.tmp").constData(), (farFolder + '/' + oldName).constData());
+    }
+}
+
+// Another program saves a file of its own under the new name, just made.
+void saveOverNewName(int fd, const char *oldName, const char *newName)
+{
+    if (savedOverName != oldName)
+        return;
+    const int file = ::openat(fd, "save.tmp", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    [[maybe_unused]] const auto n = ::write(file, "other", 5);
+    ::close(file);
+    ::renameat(fd, "save.tmp", fd, newName);
+}
+
+// The FUSE server of the drive that a case has mounted for itself.
+pid_t fuseServer = 0;
+
+void endFuseServer()
+{
+    if (fuseServer > 0) {
+        ::kill(fuseServer, SIGKILL);
+        ::waitpid(fuseServer, nullptr, 0);
+        fuseServer = 0;
+    }
+}
+
+// The server ends between the link and the check that follows it.
+void endFuseServerAfterLink(int, const char *, const char *)
+{
+    endFuseServer();
+}
+
 int refuseFlag(int, const char *, int, const char *, unsigned int)
 {
     errno = EINVAL;
@@ -52,10 +124,12 @@ struct Mount {
     bool forbidsColon;  // NTFS with Windows names
     bool linkWay;       // FUSE: no no-replace flag, the link way runs by itself
     bool longNameFirst; // exfat-fuse finds a too-long name before it refuses the link
-    // fusefat loses a folder's files when it is renamed, and gives a folder
-    // made anew the number of the one deleted before it: the swap is not seen
-    // there, and it is every rename's refusal that keeps the files.
+    // fusefat loses a folder's files when it is renamed: there the swap is
+    // made by deleting the folder and making it anew.
     bool emptiesMovedFolder;
+    // The folder the drive shows, as its server or source sees it (sshfs:
+    // what the sftp-server serves; bindfs: its source); empty elsewhere.
+    QByteArray farSide;
 };
 
 QList<Mount> mounts()
@@ -64,14 +138,15 @@ QList<Mount> mounts()
     const QStringList entries = qEnvironmentVariable("FS_MOUNTS").split(u';', Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const QStringList f = entry.split(u'|');
-        if (f.size() != 3)
+        if (f.size() != 4)
             continue;
         const QString &name = f[0];
         const bool fat = name == QLatin1String("fusefat") || name == QLatin1String("exfat-fuse");
         out.append({name, QFile::encodeName(f[1]), f[2], fat, name == QLatin1String("ntfs-3g"),
                     fat || name.startsWith(QLatin1String("ntfs-3g")) ||
                         name == QLatin1String("bindfs") || name == QLatin1String("sshfs"),
-                    name == QLatin1String("exfat-fuse"), name == QLatin1String("fusefat")});
+                    name == QLatin1String("exfat-fuse"), name == QLatin1String("fusefat"),
+                    QFile::encodeName(f[3])});
     }
     return out;
 }
@@ -116,7 +191,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (mounts().isEmpty())
-            QSKIP("FS_MOUNTS names no mounted file system: run tests/fs/run_filesystems.sh");
+            MIMOZA_SKIP("FS_MOUNTS names no mounted file system: run tests/fs/run_filesystems.sh");
     }
     void cleanup()
     {
@@ -134,6 +209,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<bool>("forceLinkWay");
         QTest::addColumn<bool>("moveFolder"); // else delete it and make it anew
+        QTest::addColumn<QByteArray>("farSide");
 
         const QString finished = QStringLiteral(u"もう、終わったヨ!!");
         const QStringList untouched{QStringLiteral("a.txt=1"), QStringLiteral("b.txt=2"),
@@ -144,8 +220,24 @@ private Q_SLOTS:
                            const QStringList &after, bool force = false) {
                 QTest::addRow("%s: %s", qPrintable(m.name), fsCase)
                     << m.path << QString::fromLatin1(fsCase) << prefix << message << after << force
-                    << !m.emptiesMovedFolder;
+                    << !m.emptiesMovedFolder << m.farSide;
             };
+            auto failed = [&](const char *name, const QString &reason, int renamed) {
+                return failedText(QString::fromLatin1(name), u'x' + QString::fromLatin1(name),
+                                  reason, renamed);
+            };
+            const QString changed =
+                platform::renameFailureText({platform::FsFailure::ChangedMeanwhile, 0});
+            // sshfs gives each name a number of its own, by its path.
+            const bool numbersByPath = m.name == QLatin1String("sshfs");
+            // The other program's save over b.txt between the two steps is
+            // kept; where numbers tell, xb.txt goes again, else it stays (the
+            // listed file, under its new name: nothing can show it is the
+            // link, so nothing is removed).
+            QStringList savedOver{QStringLiteral("b.txt=new save"), QStringLiteral("c.txt=3"),
+                                  QStringLiteral("xa.txt=1")};
+            if (numbersByPath)
+                savedOver.append(QStringLiteral("xb.txt=2"));
             auto refusedWith = [&](const QByteArray &prefix) {
                 return failedText(QStringLiteral("a.txt"),
                                   QString::fromUtf8(prefix) + QStringLiteral("a.txt"),
@@ -183,13 +275,11 @@ private Q_SLOTS:
                           platform::errorText(ENAMETOOLONG, platform::FileOperation::Renaming), 0),
                 untouched);
             row("folder swapped after listing", "x",
-                m.emptiesMovedFolder
-                    ? refusedWith("x")
-                    : QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
-                                     u"置き換えられました。ファイルは一つも変換していません。\n"
-                                     u"フォルダーを開き直してください。")
-                          .arg(QFile::decodeName(m.path) +
-                               QStringLiteral("/folder swapped after listing")),
+                QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
+                               u"置き換えられました。ファイルは一つも変換していません。\n"
+                               u"フォルダーを開き直してください。")
+                    .arg(QFile::decodeName(m.path) +
+                         QStringLiteral("/folder swapped after listing")),
                 {QStringLiteral("a.txt=other"), QStringLiteral("b.txt=other"),
                  QStringLiteral("c.txt=other")});
             row("old name saved over between link and unlink", "x",
@@ -198,10 +288,64 @@ private Q_SLOTS:
                                             platform::renameFailureText(
                                                 {platform::FsFailure::ChangedMeanwhile, 0, {}}),
                                             1),
-                m.noSafeRename ? untouched
-                               : QStringList{QStringLiteral("b.txt=new save"),
-                                             QStringLiteral("c.txt=3"), QStringLiteral("xa.txt=1")},
+                m.noSafeRename ? untouched : savedOver, !m.linkWay);
+            if (!m.farSide.isEmpty()) {
+                row("old name saved on the far side between link and unlink", "x",
+                    failed("b.txt", changed, 1), savedOver);
+                // The same size and second as the listed file: only a mark
+                // set on one name and looked for under the other tells them.
+                QStringList alike{QStringLiteral("b.txt=S"), QStringLiteral("c.txt=3"),
+                                  QStringLiteral("xa.txt=1")};
+                if (numbersByPath)
+                    alike.append(QStringLiteral("xb.txt=2"));
+                row("old name saved alike on the far side between link and unlink", "x",
+                    failed("b.txt", changed, 1), alike);
+            }
+            row("new name saved over between link and unlink", "x",
+                m.noSafeRename ? refusedWith("x") : failed("b.txt", changed, 1),
+                m.noSafeRename
+                    ? untouched
+                    : QStringList{QStringLiteral("b.txt=2"), QStringLiteral("c.txt=3"),
+                                  QStringLiteral("xa.txt=1"), QStringLiteral("xb.txt=other")},
                 !m.linkWay);
+            if (!m.farSide.isEmpty())
+                row("folder replaced on the far side", "x",
+                    numbersByPath
+                        ? failed("a.txt",
+                                 platform::renameFailureText({platform::FsFailure::NotAsListed, 0}),
+                                 0)
+                        : QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
+                                         u"置き換えられました。ファイルは一つも変換していません。\n"
+                                         u"フォルダーを開き直してください。")
+                              .arg(QFile::decodeName(m.path) +
+                                   QStringLiteral("/folder replaced on the far side")),
+                    {QStringLiteral("a.txt=other"), QStringLiteral("b.txt=other"),
+                     QStringLiteral("c.txt=other")});
+            if (!m.farSide.isEmpty())
+                row("listed file deleted on the far side", "x",
+                    failed("b.txt", platform::errorText(ENOENT, platform::FileOperation::Renaming),
+                           1),
+                    {QStringLiteral("c.txt=3"), QStringLiteral("xa.txt=1")});
+            row("listed file replaced by a folder", "x",
+                m.noSafeRename
+                    ? refusedWith("x")
+                    : failed("b.txt",
+                             platform::renameFailureText({platform::FsFailure::NowAFolder, 0}), 1),
+                m.noSafeRename ? QStringList{QStringLiteral("a.txt=1"), QStringLiteral("b.txt/"),
+                                             QStringLiteral("c.txt=3")}
+                               : QStringList{QStringLiteral("b.txt/"), QStringLiteral("c.txt=3"),
+                                             QStringLiteral("xa.txt=1")});
+            // A run cut short between its two steps left xb.txt as a second
+            // name of b.txt: where the drive's numbers tell, the next run
+            // completes the rename; sshfs cannot tell, and the name is taken.
+            if (!m.noSafeRename)
+                row("second name left by a run cut short", "x",
+                    numbersByPath ? failed("b.txt", platform::errorText(EEXIST), 1) : finished,
+                    numbersByPath
+                        ? QStringList{QStringLiteral("b.txt=2"), QStringLiteral("c.txt=3"),
+                                      QStringLiteral("xa.txt=1"), QStringLiteral("xb.txt=2")}
+                        : QStringList{QStringLiteral("xa.txt=1"), QStringLiteral("xb.txt=2"),
+                                      QStringLiteral("xc.txt=3")});
         }
     }
     void cases()
@@ -213,8 +357,14 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         QFETCH(bool, forceLinkWay);
         QFETCH(bool, moveFolder);
+        QFETCH(QByteArray, farSide);
 
         const QByteArray folder = root + '/' + fsCase.toUtf8();
+        // Where the drive's caches could show a stale folder, the outcome is
+        // read on the far side, as the server holds it.
+        farFolder = farSide.isEmpty() ? QByteArray() : farSide + '/' + fsCase.toUtf8();
+        const bool farCase = fsCase.contains(QLatin1String("far side"));
+        const QByteArray truth = farCase ? farFolder : folder;
         QVERIFY(::mkdir(folder.constData(), 0755) == 0);
         auto make = [](const QByteArray &path, const QByteArray &contents) {
             QFile file(QFile::decodeName(path));
@@ -232,7 +382,21 @@ private Q_SLOTS:
 
         if (fsCase == QLatin1String("taken name"))
             make(folder + "/xb.txt", "taken");
-        if (fsCase == QLatin1String("folder swapped after listing") && moveFolder) {
+        if (fsCase == QLatin1String("second name left by a run cut short"))
+            QVERIFY(::link((folder + "/b.txt").constData(), (folder + "/xb.txt").constData()) == 0);
+        if (fsCase == QLatin1String("listed file replaced by a folder")) {
+            QVERIFY(::unlink((folder + "/b.txt").constData()) == 0);
+            QVERIFY(::mkdir((folder + "/b.txt").constData(), 0755) == 0);
+        }
+        if (fsCase == QLatin1String("listed file deleted on the far side"))
+            QVERIFY(::unlink((farFolder + "/b.txt").constData()) == 0);
+        if (fsCase == QLatin1String("folder replaced on the far side")) {
+            QVERIFY(::rename(farFolder.constData(), (farFolder + ".old").constData()) == 0);
+            QVERIFY(::mkdir(farFolder.constData(), 0755) == 0);
+            for (const char *name : {"/a.txt", "/b.txt", "/c.txt"})
+                make(farFolder + name, "other");
+        }
+        if (fsCase == QLatin1String("folder swapped after listing")) {
             if (moveFolder) {
                 QVERIFY(::rename(folder.constData(), (folder + ".old").constData()) == 0);
             } else {
@@ -244,9 +408,13 @@ private Q_SLOTS:
             for (const char *name : {"/a.txt", "/b.txt", "/c.txt"})
                 make(folder + name, "other");
         }
-        if (fsCase.startsWith(QLatin1String("old name saved over"))) {
+        if (fsCase.contains(QLatin1String("between link and unlink"))) {
             savedOverName = "b.txt";
-            platform::systemCalls().afterLink = saveOverOldName;
+            platform::systemCalls().afterLink =
+                fsCase.startsWith(QLatin1String("new name")) ? saveOverNewName
+                : fsCase.contains(QLatin1String("alike"))    ? saveAlikeOverOldNameFarSide
+                : farCase                                    ? saveOverOldNameFarSide
+                                                             : saveOverOldName;
             if (forceLinkWay)
                 platform::systemCalls().renameat2 = refuseFlag;
         }
@@ -259,9 +427,13 @@ private Q_SLOTS:
         const QString shown = core::batchMessage(outcome).text;
 
         QStringList found;
-        for (const QString &name : namesIn(folder))
+        for (const QString &name : namesIn(truth))
             found.append(name + u'=' +
-                         QString::fromUtf8(readFile(folder + '/' + QFile::encodeName(name))));
+                         QString::fromUtf8(readFile(truth + '/' + QFile::encodeName(name))));
+        for (const QString &name :
+             QDir(QFile::decodeName(truth)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            found.append(name + u'/');
+        found.sort();
         // The measured outcome, for the README's table.
         qInfo("OUTCOME\t%s\t%s\t%s", QTest::currentDataTag(),
               qPrintable(shown.section(u'\n', 0, 1)), qPrintable(found.join(u' ')));
@@ -275,10 +447,187 @@ private Q_SLOTS:
                 entry = entry.section(u'=', 0, 0);
         }
         QCOMPARE(found, after);
-        if (fsCase == QLatin1String("folder swapped after listing") && moveFolder)
-            QCOMPARE(namesIn(folder + ".old"),
+        if ((fsCase == QLatin1String("folder swapped after listing") && moveFolder) ||
+            fsCase == QLatin1String("folder replaced on the far side"))
+            QCOMPARE(namesIn(truth + ".old"),
                      (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                                   QStringLiteral("c.txt")}));
+    }
+
+    // Another program saves over each old name the moment its new name
+    // appears, as a batch runs: on the drive itself, and on its far side
+    // (the server, the source folder) past every cache. No save is ever lost;
+    // an original is gone only where a save took its name, as the other
+    // program meant.
+    void savesRacingTheBatch_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("watched"); // where the other program saves; empty: root
+        QTest::addColumn<bool>("forceLinkWay");
+        for (const Mount &m : mounts()) {
+            if (m.noSafeRename)
+                continue;
+            QTest::addRow("%s: through the drive", qPrintable(m.name))
+                << m.path << QByteArray() << !m.linkWay;
+            if (!m.farSide.isEmpty())
+                QTest::addRow("%s: on the far side", qPrintable(m.name))
+                    << m.path << m.farSide << false;
+        }
+    }
+    void savesRacingTheBatch()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, watched);
+        QFETCH(bool, forceLinkWay);
+        const QByteArray name = "racing " + QByteArray(QTest::currentDataTag()).split(':').last();
+        const QByteArray folder = root + '/' + name.trimmed();
+        const QByteArray far = (watched.isEmpty() ? root : watched) + '/' + name.trimmed();
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        constexpr int files = 20;
+        auto put = [](const QByteArray &path, const QByteArray &contents) {
+            QFile file(QFile::decodeName(path));
+            return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+        };
+        for (int i = 0; i < files; ++i)
+            QVERIFY(
+                put(folder + "/f" + QByteArray::number(i), "original " + QByteArray::number(i)));
+        platform::FolderListing listing = platform::listFolder(folder, platform::EntryKind::Files);
+        QCOMPARE(int(listing.entries.size()), files);
+        if (forceLinkWay)
+            platform::systemCalls().renameat2 = refuseFlag;
+
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0 && ::inotify_add_watch(watch, far.constData(), IN_CREATE) >= 0);
+        std::atomic<bool> stop{false};
+        int saves = 0;
+        std::thread otherProgram([&] {
+            alignas(inotify_event) char events[4096];
+            while (!stop) {
+                pollfd ready{watch, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0)
+                    continue;
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (const char *at = events; n > 0 && at < events + n;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(at);
+                    const QByteArray created(event->len ? event->name : "");
+                    if (created.startsWith("xf")) { // a new name: save over its old one
+                        const QByteArray old = created.mid(1);
+                        if (put(far + "/.save." + old, "save " + old) &&
+                            ::rename((far + "/.save." + old).constData(),
+                                     (far + '/' + old).constData()) == 0)
+                            ++saves;
+                    }
+                    at += sizeof(inotify_event) + event->len;
+                }
+            }
+        });
+        int stopped = 0;
+        for (const platform::FolderEntry &entry : listing.entries)
+            stopped +=
+                !platform::renameNoReplace(listing.folder, entry.name, "x" + entry.name).ok();
+        QTest::qWait(300); // the other program's last saves
+        stop = true;
+        otherProgram.join();
+        ::close(watch);
+
+        // What the folder holds, as its server or source holds it.
+        QByteArrayList held;
+        QStringList asideLeft;
+        for (const QString &left : namesIn(far)) {
+            held.append(readFile(far + '/' + QFile::encodeName(left)));
+            if (left.startsWith(QLatin1String(".mimoza-aside-")))
+                asideLeft.append(left);
+        }
+        int originalsSuperseded = 0;
+        for (int i = 0; i < files; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            const bool saved = readFile(far + "/f" + number) == "save f" + number;
+            if (!held.contains("original " + number)) {
+                QVERIFY2(saved, ("original " + number + " lost, not saved over").constData());
+                ++originalsSuperseded;
+            }
+        }
+        int savesFound = 0;
+        for (const QByteArray &contents : held)
+            savesFound += contents.startsWith("save f");
+        const int savesLost = saves - savesFound;
+        qInfo("OUTCOME\t%s\tsaves %d, lost %d; renames stopped %d; originals saved over %d",
+              QTest::currentDataTag(), saves, savesLost, stopped, originalsSuperseded);
+        QCOMPARE(savesLost, 0);
+        QCOMPARE(asideLeft, QStringList());
+    }
+
+    // The drive's FUSE server killed: before the click, the run tells the
+    // connection as lost (the folder was not replaced); between the link and
+    // the check, it tells that too, and that the file may have a second name.
+    void killedFuseServer_data()
+    {
+        QTest::addColumn<bool>("betweenSteps");
+        QTest::newRow("before the rename") << false;
+        QTest::newRow("between link and unlink") << true;
+    }
+    void killedFuseServer()
+    {
+        QFETCH(bool, betweenSteps);
+        // Beside the script's mounts, so that its clean-up finds it too.
+        const QString work = QFileInfo(QFile::decodeName(mounts().constFirst().path)).path();
+        QTemporaryDir dir(work + QStringLiteral("/killed-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QByteArray source = QFile::encodeName(dir.filePath(QStringLiteral("source")));
+        const QByteArray point = QFile::encodeName(dir.filePath(QStringLiteral("drive")));
+        QVERIFY(::mkdir(source.constData(), 0755) == 0 && ::mkdir(point.constData(), 0755) == 0);
+        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+            QFile file(QFile::decodeName(source + '/' + name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1") == 1);
+        }
+        struct Unmount {
+            QByteArray point;
+            ~Unmount()
+            {
+                endFuseServer();
+                ::umount2(point.constData(), MNT_DETACH);
+            }
+        } unmount{point};
+        struct stat before {};
+        QVERIFY(::stat(point.constData(), &before) == 0);
+        fuseServer = ::fork();
+        if (fuseServer == 0) {
+            ::execlp("bindfs", "bindfs", "-f", source.constData(), point.constData(), nullptr);
+            ::_exit(127);
+        }
+        struct stat now {};
+        for (int i = 0;
+             i < 100 && ::stat(point.constData(), &now) == 0 && now.st_dev == before.st_dev; ++i)
+            QTest::qWait(50);
+        QVERIFY2(now.st_dev != before.st_dev, "bindfs did not mount");
+
+        platform::FolderListing listing = platform::listFolder(point, platform::EntryKind::Files);
+        QCOMPARE(int(listing.entries.size()), 3);
+        if (betweenSteps) {
+            platform::systemCalls().afterLink = endFuseServerAfterLink;
+            platform::systemCalls().renameat2 = refuseFlag;
+        } else {
+            endFuseServer();
+        }
+        core::NameTable table;
+        const BatchOutcome outcome = core::renameListedFiles(
+            3, [&](int i) { return listing.entries[std::size_t(i)].name; }, listing.folder, point,
+            {QStringLiteral("x"), {}, {}}, table);
+        const QString shown = core::batchMessage(outcome).text;
+        qInfo("OUTCOME\t%s\t%s", QTest::currentDataTag(), qPrintable(shown.section(u'\n', 0, 1)));
+        // Before any rename the folder itself cannot be reached: nothing is
+        // tried, and the message says why.
+        QCOMPARE(shown,
+                 betweenSteps
+                     ? failedText(QStringLiteral("a.txt"), QStringLiteral("xa.txt"),
+                                  platform::renameFailureText(
+                                      {platform::FsFailure::SecondNameLeft, ENOTCONN, {}, "a.txt"}),
+                                  0)
+                     : core::batchMessage(core::unreadFolder(point, ENOTCONN)).text);
+        QStringList left{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+        if (betweenSteps)
+            left.append(QStringLiteral("xa.txt"));
+        QCOMPARE(namesIn(source), left);
     }
 
     // A drive unmounted lazily after its files were listed, with same-named
