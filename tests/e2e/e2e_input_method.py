@@ -18,7 +18,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,7 +25,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 sys.path.insert(0, HERE)
 from xsession import Failure, Session, exit_on_signals, poll  # noqa: E402
 from e2e_window import (COMMAND1, COMMAND2, FILE1, FRAME1, LABEL5, TEXT1, Shot, Window,  # noqa: E402
-                        centre, click, find_window, is_blue_text, is_dark, start_program,
+                        centre, click, find_window, is_blue_text, is_dark, report_failure,
+                        start_program,
                         wait_active, wait_drawn, wait_exit)
 
 QT_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforminputcontexts/" \
@@ -347,18 +347,8 @@ def main():
         print(f"\nPASS e2e_input_method in {time.monotonic() - started:.1f}s", flush=True)
         return 0
     except Exception as failure:
-        if not isinstance(failure, Failure):
-            traceback.print_exc()
-        print(f"\nFAIL: {failure}", flush=True)
-        if display_up:
-            try:
-                Shot(session, failure_shot)
-                print(f"screenshot of the failure: {failure_shot}", flush=True)
-            except Exception as e:  # the failure itself matters more
-                print(f"(no failure screenshot: {e})", flush=True)
-        for proc in session.procs:
-            if proc.name in ("program", "fcitx5"):
-                print(f"--- {proc.name} output:\n{session.log_of(proc.name)}", flush=True)
+        report_failure(failure, session, display_up, failure_shot,
+                       lambda name: name in ("program", "fcitx5"))
         return 1
     finally:
         session.stop_all()

@@ -212,6 +212,23 @@ def wait_exit(proc, how, session):
     note(f"process {proc.pid} ended with 0 after {how}")
 
 
+def report_failure(failure, session, display_up, failure_shot, shows_output):
+    """Says why a run failed, with a screenshot and the output of the
+    processes for which shows_output(name) holds."""
+    if not isinstance(failure, Failure):
+        traceback.print_exc()
+    print(f"\nFAIL: {failure}", flush=True)
+    if display_up:
+        try:
+            Shot(session, failure_shot)
+            print(f"screenshot of the failure: {failure_shot}", flush=True)
+        except Exception as e:  # the failure itself matters more
+            print(f"(no failure screenshot: {e})", flush=True)
+    for proc in session.procs:
+        if shows_output(proc.name):
+            print(f"--- {proc.name} output:\n{session.log_of(proc.name)}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cmake", required=True)
@@ -642,18 +659,8 @@ def main():
         print(f"\nPASS e2e_window in {time.monotonic() - started:.1f}s", flush=True)
         return 0
     except Exception as failure:
-        if not isinstance(failure, Failure):
-            traceback.print_exc()
-        print(f"\nFAIL: {failure}", flush=True)
-        if display_up:
-            try:
-                Shot(session, failure_shot)
-                print(f"screenshot of the failure: {failure_shot}", flush=True)
-            except Exception as e:  # the failure itself matters more
-                print(f"(no failure screenshot: {e})", flush=True)
-        for proc in session.procs:
-            if proc.name.startswith("program"):
-                print(f"--- {proc.name} output:\n{session.log_of(proc.name)}", flush=True)
+        report_failure(failure, session, display_up, failure_shot,
+                       lambda name: name.startswith("program"))
         return 1
     finally:
         session.end()
