@@ -28,6 +28,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 
@@ -687,6 +688,62 @@ private Q_SLOTS:
             dir.make(*it);
         QCOMPARE(names(platform::listFolder(dir.path(), platform::EntryKind::Files).entries),
                  order);
+    }
+
+    // A folder larger than the list chooses its first names before sorting
+    // them: the result is the head of the full sort, in the same order, also
+    // where the cut falls between names that differ only by case, and in
+    // each locale the order follows.
+    void keepingTheFirstMatchesTheFullSort_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("keep");
+        for (const char *locale : {"C", "en_US", "ja_JP"}) {
+            const QString name = QString::fromLatin1(locale);
+            QTest::addRow("%s, above the limit", locale) << name << 80 << 21;
+            QTest::addRow("%s, one above the limit", locale) << name << 22 << 21;
+            QTest::addRow("%s, at the limit", locale) << name << 21 << 21;
+            QTest::addRow("%s, below the limit", locale) << name << 13 << 21;
+            QTest::addRow("%s, keep one", locale) << name << 80 << 1;
+        }
+    }
+    void keepingTheFirstMatchesTheFullSort()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, count);
+        QFETCH(int, keep);
+        QLocale::setDefault(QLocale(locale));
+        struct RestoreLocale {
+            ~RestoreLocale() { QLocale::setDefault(QLocale::system()); }
+        } restore;
+
+        // Pairs of names equal but for case, so that an odd limit cuts a pair.
+        static const char *const stems[] = {
+            "a",   "b", "caf\xc3\xa9", "\xe5\x86\x99\xe7\x9c\x9f", "\xe3\x83\xa1\xe3\x83\xa2",
+            "img", "z"};
+        QList<QByteArray> names;
+        for (int i = 0; names.size() < count; ++i) {
+            const QByteArray stem = QByteArray(stems[i % 7]) + QByteArray::number(i) + ".txt";
+            names.append(stem);
+            if (names.size() < count)
+                names.append(QString::fromUtf8(stem).toUpper().toUtf8());
+        }
+        // readdir's order is no order at all.
+        std::mt19937 random(std::uint32_t(count * 31 + keep));
+        std::shuffle(names.begin(), names.end(), random);
+        const auto entriesOf = [](const QList<QByteArray> &list) {
+            std::vector<platform::FolderEntry> entries;
+            for (const QByteArray &name : list)
+                entries.push_back({name, platform::displayName(name)});
+            return entries;
+        };
+
+        std::vector<platform::FolderEntry> full = entriesOf(names);
+        platform::sortEntries(full);
+        std::vector<platform::FolderEntry> kept = entriesOf(names);
+        platform::sortEntries(kept, std::size_t(keep));
+        QCOMPARE(this->names(kept), this->names(full).mid(0, keep));
     }
 
     // A path too long for its display is cut in the middle with "…", so that

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-void sortEntries(std::vector<FolderEntry> &entries)
+void sortEntries(std::vector<FolderEntry> &entries, std::size_t keep)
 {
-    if (entries.size() < 2)
+    if (entries.size() < 2 && keep >= entries.size())
         return; // nothing to order, and a collator is not free to make
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -28,12 +28,19 @@ void sortEntries(std::vector<FolderEntry> &entries)
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto before = [&](std::size_t a, std::size_t b) {
         const int c = keys[a].compare(keys[b]);
         if (c != 0)
             return c < 0;
         return entries[a].name < entries[b].name;
-    });
+    };
+    // The order is total (names in a folder differ), so choosing the first
+    // `keep` and sorting them gives exactly the head of the full sort.
+    if (keep < order.size()) {
+        std::nth_element(order.begin(), order.begin() + std::ptrdiff_t(keep), order.end(), before);
+        order.resize(keep);
+    }
+    std::sort(order.begin(), order.end(), before);
     std::vector<FolderEntry> sorted;
     sorted.reserve(entries.size());
     for (const std::size_t i : order)

@@ -81,7 +81,7 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
         contents.folders.clear();
         return contents;
     }
-    sortEntries(contents.files);
+    sortEntries(contents.files, MaxListedFiles);
     sortEntries(contents.folders);
     contents.folder = std::move(handle);
     return contents;

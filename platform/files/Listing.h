@@ -30,8 +30,8 @@ struct FolderListing {
 
 // The visible (not dot-prefixed) entries of a folder of one kind: files are
 // regular files and links to them, folders are folders and links to them. They
-// come sorted by sortEntries. A folder that cannot be read to its end gives no
-// entries at all and the error.
+// come sorted by sortEntries, files up to MaxListedFiles. A folder that
+// cannot be read to its end gives no entries at all and the error.
 FolderListing listFolder(const QByteArray &folder, EntryKind kind);
 
 // Both kinds of a folder, as listFolder gives each.
