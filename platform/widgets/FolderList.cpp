@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 
@@ -61,15 +62,31 @@ int FolderList::setPath(const QString &drive)
 int FolderList::open(const QByteArray &folder)
 {
     const QByteArray target = normalizedPath(folder);
-    const FolderListing listing = listFolderInTime(target, EntryKind::Folders);
-    if (listing.error != 0)
-        return listing.error;
     const bool moved = target != m_path;
-    rebuild(target, listing.entries);
+    if (!moved) {
+        const FolderListing listing = listFolderInTime(target, EntryKind::Folders);
+        if (listing.error != 0)
+            return listing.error;
+        rebuild(target, listing.entries);
+        remember(target);
+        return 0;
+    }
+    // The file list follows a moved folder list at once: one reading of the
+    // folder gives both, since reading a large folder twice costs as much again.
+    FolderContents contents = listFolderContentsInTime(target);
+    if (contents.error != 0)
+        return contents.error;
+    rebuild(target, contents.folders);
     remember(target);
-    if (moved)
-        Q_EMIT pathChanged();
+    m_files = contents.take(EntryKind::Files);
+    Q_EMIT pathChanged();
+    m_files.reset(); // not taken: it would be stale by the next change
     return 0;
+}
+
+std::optional<FolderListing> FolderList::takeFiles()
+{
+    return std::exchange(m_files, std::nullopt);
 }
 
 void FolderList::remember(const QByteArray &folder)
