@@ -464,7 +464,7 @@ private Q_SLOTS:
         // Case-insensitive; equal names in byte order; invalid UTF-8 kept as it is.
         QCOMPARE(names(files.entries), (QList<QByteArray>{"A.txt", "a.txt", "b.txt", "C.txt",
                                                           "caf\xe9", "link-to-file"}));
-        QCOMPARE(files.entries[4].display, QStringLiteral(u"caf\uFFFD"));
+        QCOMPARE(files.entries[4].display(), QStringLiteral(u"caf\uFFFD"));
 
         const auto folders = platform::listFolder(dir.path(), platform::EntryKind::Folders);
         QCOMPARE(names(folders.entries), (QList<QByteArray>{"folder", "link-to-folder"}));
@@ -735,7 +735,7 @@ private Q_SLOTS:
         const auto entriesOf = [](const QList<QByteArray> &list) {
             std::vector<platform::FolderEntry> entries;
             for (const QByteArray &name : list)
-                entries.push_back({name, platform::displayName(name)});
+                entries.push_back({name});
             return entries;
         };
 

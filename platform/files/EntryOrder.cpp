@@ -23,8 +23,11 @@ void sortEntries(std::vector<FolderEntry> &entries, std::size_t keep)
     // sort key has no cheap move, and copying one costs two atomic counts.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(entries.size());
-    for (const FolderEntry &entry : entries)
-        keys.push_back(collator.sortKey(plain ? entry.display.toCaseFolded() : entry.display));
+    for (const FolderEntry &entry : entries) {
+        // The text lives only as long as its key is made.
+        QString text = entry.display();
+        keys.push_back(collator.sortKey(plain ? std::move(text).toCaseFolded() : text));
+    }
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -41,8 +44,10 @@ void sortEntries(std::vector<FolderEntry> &entries, std::size_t keep)
         order.resize(keep);
     }
     std::sort(order.begin(), order.end(), before);
+    // Done with the keys: their memory goes back before the entries move.
+    std::vector<QCollatorSortKey>().swap(keys);
     std::vector<FolderEntry> sorted;
-    sorted.reserve(entries.size());
+    sorted.reserve(order.size());
     for (const std::size_t i : order)
         sorted.push_back(std::move(entries[i]));
     entries = std::move(sorted);

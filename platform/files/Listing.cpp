@@ -66,12 +66,9 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
     while (const dirent *entry = calls.readdir(dir.get())) {
         const std::optional<EntryKind> kind =
             entry->d_name[0] == '.' ? std::nullopt : kindOf(fd, entry);
-        if (kind && (!only || kind == only)) {
-            QByteArray name(entry->d_name);
-            QString display = displayName(name);
+        if (kind && (!only || kind == only))
             (*kind == EntryKind::Files ? contents.files : contents.folders)
-                .push_back({std::move(name), std::move(display)});
-        }
+                .push_back({QByteArray(entry->d_name)});
         errno = 0;
     }
     // A listing cut short would offer part of the folder as the whole of it.
@@ -88,6 +85,11 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
 }
 
 } // namespace
+
+QString FolderEntry::display() const
+{
+    return displayName(name);
+}
 
 FolderListing FolderContents::take(EntryKind kind)
 {

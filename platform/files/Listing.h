@@ -13,10 +13,13 @@ namespace platform {
 // larger folder lists its first entries in order, up to this many.
 constexpr int MaxListedFiles = 32767;
 
-// One entry of a folder: its exact bytes, and the text shown for them.
+// One entry of a folder: its exact bytes. The text shown for them is made
+// when it is shown: a folder of tens of thousands of files would otherwise
+// hold a second copy of every name.
 struct FolderEntry {
     QByteArray name;
-    QString display;
+
+    QString display() const;
 };
 
 enum class EntryKind { Files, Folders };

@@ -115,7 +115,7 @@ void FolderList::rebuild(const QByteArray &folder, const std::vector<FolderEntry
     }
     for (const FolderEntry &entry : subfolders) {
         auto *item = new QTreeWidgetItem(parent);
-        item->setText(0, entry.display);
+        item->setText(0, entry.display());
         item->setIcon(0, closedFolderIcon());
         item->setData(0, PathRole, childPath(folder, entry.name));
     }
