@@ -472,6 +472,37 @@ private Q_SLOTS:
         QCOMPARE(platform::listFolder(dir.file("nope"), platform::EntryKind::Files).error, ENOENT);
     }
 
+    // Listed names share their memory, yet each one stands alone: it ends in
+    // a zero where a system call reads it, a change to one leaves the others
+    // as they were, and a name kept outlives the listing it came from.
+    void listedNamesStandAlone()
+    {
+        TempFolder dir;
+        QList<QByteArray> made;
+        for (int i = 0; i < 3000; ++i) // more than one block of names
+            made.append(QByteArray("name-") + QByteArray::number(i).rightJustified(4, '0'));
+        for (const QByteArray &name : made)
+            dir.make(name, "");
+        QByteArray kept;
+        {
+            auto listing = platform::listFolder(dir.path(), platform::EntryKind::Files);
+            QCOMPARE(names(listing.entries), made);
+            for (const platform::FolderEntry &entry : listing.entries)
+                QCOMPARE(qsizetype(std::strlen(entry.name.constData())), entry.name.size());
+            listing.entries[0].name.append("-changed");
+            listing.entries[2].name[0] = 'N';
+            QCOMPARE(listing.entries[0].name, QByteArray("name-0000-changed"));
+            QCOMPARE(listing.entries[1].name, QByteArray("name-0001"));
+            QCOMPARE(listing.entries[2].name, QByteArray("Name-0002"));
+            QCOMPARE(listing.entries[3].name, QByteArray("name-0003"));
+            kept = listing.entries[1].name;
+        }
+        QCOMPARE(kept, QByteArray("name-0001"));
+        kept.append("+more"); // the last holder of its block may grow in place
+        QCOMPARE(kept, QByteArray("name-0001+more"));
+        QCOMPARE(kept.constData()[kept.size()], '\0');
+    }
+
     void fileListStopsAt32767()
     {
         TempFolder dir;
