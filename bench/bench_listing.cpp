@@ -4,8 +4,8 @@
 //  - a bare readdir loop, the physical floor of reading the folder;
 //  - readdir plus the same collator order (locale-aware, case-insensitive,
 //    ties by bytes), the floor of any listing in this order: it keeps the
-//    names and their decoded texts (which a list must show), makes the
-//    collator's sort keys and sorts indices.
+//    names, decodes each one to make the collator's sort key from it, and
+//    sorts indices.
 // And a folder of 100,000 files, more than the list shows, through the same
 // two against `ls` in the C locale (sorted by bytes, to /dev/null) on it: the
 // CPU time of the ls process, as the listing's is of this one.
@@ -107,8 +107,9 @@ double bareReaddir()
     return seconds;
 }
 
-// The floor of this order: the names kept with their texts, keyed by the
-// collator (case folded first where the collator cannot ignore case), sorted.
+// The floor of this order: the names kept, keyed by the collator from their
+// decoded texts (case folded first where the collator cannot ignore case),
+// sorted.
 double readdirSorted()
 {
     const double start = cpuNow();
@@ -122,13 +123,11 @@ double readdirSorted()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool plain = collator.locale().language() == QLocale::C;
-    std::vector<QString> texts;
     std::vector<QCollatorSortKey> keys;
-    texts.reserve(names.size());
     keys.reserve(names.size());
     for (const QByteArray &name : names) {
-        texts.push_back(QString::fromUtf8(name));
-        keys.push_back(collator.sortKey(plain ? texts.back().toCaseFolded() : texts.back()));
+        QString text = QString::fromUtf8(name);
+        keys.push_back(collator.sortKey(plain ? std::move(text).toCaseFolded() : text));
     }
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
