@@ -1,4 +1,5 @@
 #include "platform/files/Drives.h"
+#include "platform/files/StartFolder.h"
 #include "platform/widgets/Desktop.h"
 #include "platform/widgets/ToolkitTexts.h"
 #include "ui/Form1.h"
@@ -41,6 +42,10 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
 
 int main(int argc, char *argv[])
 {
+    // The start folder is read while the libraries load and Qt connects to
+    // the desktop, on the core that would otherwise wait.
+    platform::beginReadingStartFolder();
+
     // The program takes no arguments: Qt would read its own options from the
     // command line (-qwindowtitle, -qwindowgeometry, -style, -platform...),
     // so it is given the program's name alone. Qt's environment variables

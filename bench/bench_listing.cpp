@@ -4,8 +4,11 @@
 //  - a bare readdir loop, the physical floor of reading the folder;
 //  - readdir plus the same collator order (locale-aware, case-insensitive,
 //    ties by bytes), the floor of any listing in this order: it keeps the
-//    names and their decoded texts (which a list must show), makes the
-//    collator's sort keys and sorts indices.
+//    names, decodes each one to make the collator's sort key from it, and
+//    sorts indices.
+// And a folder of 100,000 files, more than the list shows, through the same
+// two against `ls` in the C locale (sorted by bytes, to /dev/null) on it: the
+// CPU time of the ls process, as the listing's is of this one.
 
 #include "Rounds.h"
 
@@ -29,6 +32,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <numeric>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -36,8 +41,10 @@
 namespace {
 
 constexpr int FileCount = 32767;
+constexpr int LargeCount = 100000;
 
 QByteArray g_folder;
+QByteArray g_largeFolder;
 
 // The listing is all work of this process on names the page cache holds: its
 // CPU time is its cost, which other load on a shared machine barely moves
@@ -66,9 +73,9 @@ QByteArray nameFor(int i)
     return QByteArray(text);
 }
 
-void makeFolder(const QByteArray &folder)
+void makeFolder(const QByteArray &folder, int count = FileCount)
 {
-    for (int i = 0; i < FileCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QByteArray path = folder + '/' + nameFor(i);
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         if (fd < 0) {
@@ -100,8 +107,9 @@ double bareReaddir()
     return seconds;
 }
 
-// The floor of this order: the names kept with their texts, keyed by the
-// collator (case folded first where the collator cannot ignore case), sorted.
+// The floor of this order: the names kept, keyed by the collator from their
+// decoded texts (case folded first where the collator cannot ignore case),
+// sorted.
 double readdirSorted()
 {
     const double start = cpuNow();
@@ -115,13 +123,11 @@ double readdirSorted()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool plain = collator.locale().language() == QLocale::C;
-    std::vector<QString> texts;
     std::vector<QCollatorSortKey> keys;
-    texts.reserve(names.size());
     keys.reserve(names.size());
     for (const QByteArray &name : names) {
-        texts.push_back(QString::fromUtf8(name));
-        keys.push_back(collator.sortKey(plain ? texts.back().toCaseFolded() : texts.back()));
+        QString text = QString::fromUtf8(name);
+        keys.push_back(collator.sortKey(plain ? std::move(text).toCaseFolded() : text));
     }
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -161,6 +167,50 @@ double fileListSetPath()
     return seconds;
 }
 
+double listLarge()
+{
+    const double start = cpuNow();
+    const platform::FolderListing listing =
+        platform::listFolder(g_largeFolder, platform::EntryKind::Files);
+    const double seconds = cpuNow() - start;
+    if (listing.entries.size() != std::size_t(FileCount))
+        missed("listFolder of the large folder", listing.entries.size());
+    return seconds;
+}
+
+double fileListLarge()
+{
+    g_list->setPath(g_emptyFolder);
+    QCoreApplication::processEvents();
+    const double start = cpuNow();
+    g_list->setPath(g_largeFolder);
+    const double seconds = cpuNow() - start;
+    if (g_list->count() != FileCount)
+        missed("FileList on the large folder", std::size_t(g_list->count()));
+    return seconds;
+}
+
+// `LC_ALL=C ls FOLDER > /dev/null`: its user and system time.
+double lsLarge()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::setenv("LC_ALL", "C", 1);
+        ::execlp("ls", "ls", g_largeFolder.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_listing: ls failed\n");
+        std::exit(1);
+    }
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,12 +225,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const char *locale = std::setlocale(LC_COLLATE, nullptr);
 
-    QTemporaryDir dir, empty;
-    if (!dir.isValid() || !empty.isValid())
+    QTemporaryDir dir, empty, large;
+    if (!dir.isValid() || !empty.isValid() || !large.isValid())
         return 1;
     g_folder = QFile::encodeName(dir.path());
     g_emptyFolder = QFile::encodeName(empty.path());
+    g_largeFolder = QFile::encodeName(large.path());
     makeFolder(g_folder);
+    makeFolder(g_largeFolder, LargeCount);
 
     platform::FileList list;
     list.resize(193, 241);
@@ -200,6 +252,9 @@ int main(int argc, char **argv)
         {"readdir + collator sort" + in, readdirSorted, {}},
         {"listFolder" + in, listFolder, {}},
         {"FileList::setPath" + in, fileListSetPath, {}},
+        {"listFolder, 100,000 files" + in, listLarge, {}},
+        {"FileList::setPath, 100,000 files" + in, fileListLarge, {}},
+        {"LC_ALL=C ls, 100,000 files", lsLarge, {}},
     };
     bench::runRounds(subjects, 15, 3);
     bench::report(
@@ -207,6 +262,8 @@ int main(int argc, char **argv)
         {{"List 32,767 files" + in + ": file list control vs readdir + same sort", 3, 1, 1.2},
          {"List 32,767 files" + in + ": listFolder vs readdir + same sort", 2, 1, 1.2},
          {"List 32,767 files" + in + ": file list control vs bare readdir", 3, 0, 0},
-         {"List 32,767 files" + in + ": listFolder vs bare readdir", 2, 0, 0}});
+         {"List 32,767 files" + in + ": listFolder vs bare readdir", 2, 0, 0},
+         {"List 100,000 files" + in + ": file list control vs LC_ALL=C ls", 5, 6, 0.6},
+         {"List 100,000 files" + in + ": listFolder vs LC_ALL=C ls", 4, 6, 0.6}});
     return 0;
 }

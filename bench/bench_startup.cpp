@@ -296,7 +296,7 @@ bool executable(const std::string &name)
 
 int main(int argc, char **argv)
 {
-    std::string program, bare, text, thunar = "thunar";
+    std::string program, bare, text, thunar = "thunar", locale = "C.UTF-8";
     std::vector<std::string> candidates;
     int runs = 21, warmup = 2;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -311,6 +311,8 @@ int main(int argc, char **argv)
             thunar = argv[i + 1];
         else if (flag == "--candidate") // another build of the program, to weigh a change
             candidates.push_back(std::filesystem::absolute(argv[i + 1]));
+        else if (flag == "--locale") // LC_ALL of every subject
+            locale = argv[i + 1];
         else if (flag == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--warmup")
@@ -320,7 +322,7 @@ int main(int argc, char **argv)
     }
     if (program.empty() || bare.empty())
         fail("usage: bench_startup --program PATH --bare PATH [--text PATH] [--thunar PATH] "
-             "[--candidate PATH]... [--runs N] [--warmup N]");
+             "[--candidate PATH]... [--locale LC_ALL] [--runs N] [--warmup N]");
     // The subjects start in another folder.
     program = std::filesystem::absolute(program);
     bare = std::filesystem::absolute(bare);
@@ -371,7 +373,7 @@ int main(int argc, char **argv)
     // The same, plain environment for every subject.
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("LC_ALL", locale.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SESSION_MANAGER");
 
@@ -405,9 +407,10 @@ int main(int argc, char **argv)
         subjects.push_back(
             {"candidate " + candidate + ", 5 files", {candidate}, small, {}, {}, {}});
 
-    std::printf("Start-up under Xvfb :%s, session bus %s, %d warm-up + %d measured rounds, "
-                "each in a new random order\n",
-                display.c_str(), address.empty() ? "none" : "private", warmup, runs);
+    std::printf("Start-up under Xvfb :%s, session bus %s, LC_ALL=%s, %d warm-up + %d measured "
+                "rounds, each in a new random order\n",
+                display.c_str(), address.empty() ? "none" : "private", locale.c_str(), warmup,
+                runs);
     std::fflush(stdout);
     bench::interleave(subjects.size(), warmup, runs, [&](std::size_t k, bool measured) {
         Subject &subject = subjects[k];
@@ -429,13 +432,17 @@ int main(int argc, char **argv)
                     *std::max_element(s.ms.begin(), s.ms.end()), median(s.cpuMs), median(s.hwmMiB));
     std::printf("\n");
 
+    // Each size's targets against the label window: time, and peak memory.
     const struct {
         std::size_t index;
         const char *name;
-    } sizes[] = {{Small, "5 files"}, {Large, "32,767 files"}};
-    for (const auto &[index, name] : sizes) {
+        double timeTarget, memoryTarget;
+    } sizes[] = {{Small, "5 files", 1.10, 0}, {Large, "32,767 files", 1.40, 1.15}};
+    const std::string in = " (" + locale + ")";
+    for (const auto &[index, name, timeTarget, memoryTarget] : sizes) {
         const std::vector<double> &ms = subjects[index].ms;
-        const std::string label = std::string("Start-up to mapped window, ") + name + ": ";
+        const std::string label =
+            std::string("Start-up to mapped window") + in + ", " + name + ": ";
         if (withThunar)
             compare(label + "program vs thunar --bulk-rename", ms, subjects[thunarIndex].ms,
                     "%.1f ms", 0.5);
@@ -443,19 +450,20 @@ int main(int argc, char **argv)
             std::printf("thunar not found: no comparison with Thunar's bulk renamer\n");
         if (!text.empty())
             compare(label + "program vs menu bar + Japanese label", ms, subjects[textIndex].ms,
-                    "%.1f ms", 1.25);
+                    "%.1f ms", timeTarget);
         compare(label + "program vs bare Qt window", ms, subjects[Bare].ms, "%.1f ms", 0);
     }
     if (!text.empty())
-        compare("Start-up to mapped window: menu bar + Japanese label vs bare Qt window",
+        compare("Start-up to mapped window" + in + ": menu bar + Japanese label vs bare Qt window",
                 subjects[textIndex].ms, subjects[Bare].ms, "%.1f ms", 0);
-    for (const auto &[index, name] : sizes) {
+    for (const auto &[index, name, timeTarget, memoryTarget] : sizes) {
         const std::vector<double> &mib = subjects[index].hwmMiB;
-        const std::string label = std::string("Peak memory at map (VmHWM), ") + name + ": ";
+        const std::string label =
+            std::string("Peak memory at map (VmHWM)") + in + ", " + name + ": ";
         compare(label + "program vs bare Qt window", mib, subjects[Bare].hwmMiB, "%.1f MiB", 0);
         if (!text.empty())
             compare(label + "program vs menu bar + Japanese label", mib, subjects[textIndex].hwmMiB,
-                    "%.1f MiB", 0);
+                    "%.1f MiB", memoryTarget);
     }
     for (std::size_t k = thunarIndex + (withThunar ? 1 : 0); k < subjects.size(); ++k)
         compare("Start-up (candidate): " + subjects[k].name + " vs program, 5 files",

@@ -3,6 +3,9 @@
 #include "platform/files/ErrorText.h"
 #include "platform/files/NativeName.h"
 
+#include <optional>
+#include <utility>
+
 namespace browse {
 
 FolderBrowser::FolderBrowser(const Controls &controls, platform::Desktop &desktop)
@@ -30,7 +33,12 @@ void FolderBrowser::FollowDrive()
 
 void FolderBrowser::FollowFolder()
 {
-    const int error = m_ui.File1->setPath(m_ui.Dir1->path());
+    // The folder list has read the files with the folder when it moved
+    // itself; otherwise the file list reads them.
+    const QByteArray folder = m_ui.Dir1->path();
+    std::optional<platform::FolderListing> files = m_ui.Dir1->takeFiles();
+    const int error =
+        files ? m_ui.File1->setListing(folder, std::move(*files)) : m_ui.File1->setPath(folder);
     m_folderPath = m_ui.File1->path();
     m_ui.Label2->setText(platform::displayName(m_folderPath));
     m_fileCount = m_ui.File1->count();

@@ -1,6 +1,9 @@
 // Drive and folder changes through the real window and its real lists, with
 // drives of the test's making: a drive is ready when its mount point is a
 // folder that can be opened, and not ready once that folder is gone.
+#include "platform/files/Listing.h"
+#include "platform/files/StartFolder.h"
+#include "platform/files/SystemCalls.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/FolderList.h"
@@ -45,6 +48,14 @@ dirent *seamReaddir(DIR *dir)
     }
     if (entriesBeforeError.load() > 0)
         --entriesBeforeError;
+    return platform::realSystemCalls().readdir(dir);
+}
+
+std::atomic<int> readdirCalls{0};
+
+dirent *countingReaddir(DIR *dir)
+{
+    ++readdirCalls;
     return platform::realSystemCalls().readdir(dir);
 }
 
@@ -206,6 +217,38 @@ private Q_SLOTS:
         QCOMPARE(m_form->browser().FolderPath(), QByteArray("/"));
     }
 
+    // A folder change reads the new folder once, for the folder list and the
+    // file list both: a large folder read twice would cost as much again.
+    void folderChangeReadsTheFolderOnce_data()
+    {
+        QTest::addColumn<bool>("byDrive");
+        QTest::newRow("sub-folder opened") << false;
+        QTest::newRow("drive chosen") << true;
+    }
+    void folderChangeReadsTheFolderOnce()
+    {
+        QFETCH(bool, byDrive);
+        const char *target = byDrive ? "ready" : "start/deep";
+        startIn("start");
+        platform::systemCalls().readdir = countingReaddir;
+        struct Restore {
+            ~Restore() { platform::systemCalls() = platform::realSystemCalls(); }
+        } restore;
+        readdirCalls = 0;
+        QCOMPARE(platform::listFolderContents(m_root->file(target)).error, 0);
+        const int onePass = readdirCalls;
+
+        readdirCalls = 0;
+        if (byDrive)
+            choose(target);
+        else
+            Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0);
+        QCOMPARE(m_form->browser().FolderPath(), m_root->file(target));
+        QCOMPARE(label("Label1"), QString::number(byDrive ? 2 : 1));
+        QCOMPARE(readdirCalls.load(), onePass);
+        QVERIFY(m_desktop.events.isEmpty());
+    }
+
     void vanishedFolderIsReported()
     {
         startIn("start");
@@ -318,6 +361,45 @@ private Q_SLOTS:
         choose("start");
         QCOMPARE(dir1()->path(), m_root->file("start"));
         QVERIFY(m_desktop.events.isEmpty());
+    }
+
+    // The start folder read ahead on a thread of its own, as main() begins
+    // it, gives the window the same first lists as a reading when the window
+    // is made, with the same fall-back, and raises nothing; it is taken once.
+    void startFolderReadAhead_data()
+    {
+        QTest::addColumn<bool>("workingFolderGone");
+        QTest::newRow("working folder") << false;
+        QTest::newRow("working folder gone: home") << true;
+    }
+    void startFolderReadAhead()
+    {
+        QFETCH(bool, workingFolderGone);
+        const QByteArray savedHome = qgetenv("HOME");
+        struct RestoreHome {
+            QByteArray value;
+            ~RestoreHome() { qputenv("HOME", value); }
+        } restore{savedHome};
+        qputenv("HOME", m_root->file("ready"));
+        QVERIFY(::chdir(m_root->file("start/deep").constData()) == 0);
+        if (workingFolderGone)
+            removeDrive("start/deep");
+        const QByteArray expected = m_root->file(workingFolderGone ? "ready" : "start/deep");
+
+        platform::beginReadingStartFolder();
+        m_form = std::make_unique<ui::Form1>(m_drives, m_desktop);
+        QCOMPARE(dir1()->path(), expected);
+        QCOMPARE(file1()->path(), expected);
+        QCOMPARE(file1()->count(), qint16(workingFolderGone ? 2 : 1));
+        QVERIFY(file1()->folder().isAt(expected));
+        QVERIFY(m_form->browser().FolderPath().isEmpty());
+        QVERIFY(label("Label1").isEmpty() && label("Label2").isEmpty());
+        QVERIFY(m_desktop.events.isEmpty());
+
+        // Taken: the next window reads its own, in the folder it is made in.
+        QVERIFY(::chdir(m_root->file("start").constData()) == 0);
+        m_form = std::make_unique<ui::Form1>(m_drives, m_desktop);
+        QCOMPARE(dir1()->path(), m_root->file("start"));
     }
 
     // The program starts in its working folder; when that cannot be opened,

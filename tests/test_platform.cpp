@@ -32,6 +32,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <random>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -807,12 +808,43 @@ private Q_SLOTS:
         // Case-insensitive; equal names in byte order; invalid UTF-8 kept as it is.
         QCOMPARE(names(files.entries), (QList<QByteArray>{"A.txt", "a.txt", "b.txt", "C.txt",
                                                           "caf\xe9", "link-to-file"}));
-        QCOMPARE(files.entries[4].display, QStringLiteral(u"caf\uFFFD"));
+        QCOMPARE(files.entries[4].display(), QStringLiteral(u"caf\uFFFD"));
 
         const auto folders = platform::listFolder(dir.path(), platform::EntryKind::Folders);
         QCOMPARE(names(folders.entries), (QList<QByteArray>{"folder", "link-to-folder"}));
 
         QCOMPARE(platform::listFolder(dir.file("nope"), platform::EntryKind::Files).error, ENOENT);
+    }
+
+    // Listed names share their memory, yet each one stands alone: it ends in
+    // a zero where a system call reads it, a change to one leaves the others
+    // as they were, and a name kept outlives the listing it came from.
+    void listedNamesStandAlone()
+    {
+        TempFolder dir;
+        QList<QByteArray> made;
+        for (int i = 0; i < 3000; ++i) // more than one block of names
+            made.append(QByteArray("name-") + QByteArray::number(i).rightJustified(4, '0'));
+        for (const QByteArray &name : made)
+            dir.make(name, "");
+        QByteArray kept;
+        {
+            auto listing = platform::listFolder(dir.path(), platform::EntryKind::Files);
+            QCOMPARE(names(listing.entries), made);
+            for (const platform::FolderEntry &entry : listing.entries)
+                QCOMPARE(qsizetype(std::strlen(entry.name.constData())), entry.name.size());
+            listing.entries[0].name.append("-changed");
+            listing.entries[2].name[0] = 'N';
+            QCOMPARE(listing.entries[0].name, QByteArray("name-0000-changed"));
+            QCOMPARE(listing.entries[1].name, QByteArray("name-0001"));
+            QCOMPARE(listing.entries[2].name, QByteArray("Name-0002"));
+            QCOMPARE(listing.entries[3].name, QByteArray("name-0003"));
+            kept = listing.entries[1].name;
+        }
+        QCOMPARE(kept, QByteArray("name-0001"));
+        kept.append("+more"); // the last holder of its block may grow in place
+        QCOMPARE(kept, QByteArray("name-0001+more"));
+        QCOMPARE(kept.constData()[kept.size()], '\0');
     }
 
     void fileListStopsAt32767()
@@ -1094,6 +1126,62 @@ private Q_SLOTS:
             dir.make(*it);
         QCOMPARE(names(platform::listFolder(dir.path(), platform::EntryKind::Files).entries),
                  order);
+    }
+
+    // A folder larger than the list chooses its first names before sorting
+    // them: the result is the head of the full sort, in the same order, also
+    // where the cut falls between names that differ only by case, and in
+    // each locale the order follows.
+    void keepingTheFirstMatchesTheFullSort_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("keep");
+        for (const char *locale : {"C", "en_US", "ja_JP"}) {
+            const QString name = QString::fromLatin1(locale);
+            QTest::addRow("%s, above the limit", locale) << name << 80 << 21;
+            QTest::addRow("%s, one above the limit", locale) << name << 22 << 21;
+            QTest::addRow("%s, at the limit", locale) << name << 21 << 21;
+            QTest::addRow("%s, below the limit", locale) << name << 13 << 21;
+            QTest::addRow("%s, keep one", locale) << name << 80 << 1;
+        }
+    }
+    void keepingTheFirstMatchesTheFullSort()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, count);
+        QFETCH(int, keep);
+        QLocale::setDefault(QLocale(locale));
+        struct RestoreLocale {
+            ~RestoreLocale() { QLocale::setDefault(QLocale::system()); }
+        } restore;
+
+        // Pairs of names equal but for case, so that an odd limit cuts a pair.
+        static const char *const stems[] = {
+            "a",   "b", "caf\xc3\xa9", "\xe5\x86\x99\xe7\x9c\x9f", "\xe3\x83\xa1\xe3\x83\xa2",
+            "img", "z"};
+        QList<QByteArray> names;
+        for (int i = 0; names.size() < count; ++i) {
+            const QByteArray stem = QByteArray(stems[i % 7]) + QByteArray::number(i) + ".txt";
+            names.append(stem);
+            if (names.size() < count)
+                names.append(QString::fromUtf8(stem).toUpper().toUtf8());
+        }
+        // readdir's order is no order at all.
+        std::mt19937 random(std::uint32_t(count * 31 + keep));
+        std::shuffle(names.begin(), names.end(), random);
+        const auto entriesOf = [](const QList<QByteArray> &list) {
+            std::vector<platform::FolderEntry> entries;
+            for (const QByteArray &name : list)
+                entries.push_back({name});
+            return entries;
+        };
+
+        std::vector<platform::FolderEntry> full = entriesOf(names);
+        platform::sortEntries(full);
+        std::vector<platform::FolderEntry> kept = entriesOf(names);
+        platform::sortEntries(kept, std::size_t(keep));
+        QCOMPARE(this->names(kept), this->names(full).mid(0, keep));
     }
 
     // A path too long for its display is cut in the middle with "…", so that

@@ -6,6 +6,7 @@
 
 #include "platform/files/FolderHandle.h"
 #include "platform/files/Listing.h"
+#include "platform/files/StartFolder.h"
 #include "platform/files/TimedCall.h"
 #include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/ClassicStyle.h"
@@ -314,21 +315,14 @@ void Form1::buildControls()
 
 void Form1::showStartingLists()
 {
-    // The folder the program was started in (the home folder from a desktop).
-    // One that cannot be opened, or does not answer in time, gives way to the
-    // home folder, then to "/".
-    QByteArray folder = platform::currentFolderInTime();
-    if (folder.isEmpty() || platform::folderOpenErrorInTime(folder) != 0)
-        folder = qgetenv("HOME");
-    // A relative HOME would name another folder for each list that reads it.
-    if (!folder.startsWith('/') || platform::folderOpenErrorInTime(folder) != 0)
-        folder = "/";
-    m_drive1->showInitial(folder);
-    // One reading of the folder gives both lists: with tens of thousands of
-    // files a second one would delay the window.
-    platform::FolderContents contents = platform::listFolderContentsInTime(folder);
-    m_dir1->showInitial(folder, m_drive1->drive(), contents.folders);
-    m_startError = m_file1->setListing(m_dir1->path(), contents.take(platform::EntryKind::Files));
+    // Read while the program started, when main() began it; one reading of
+    // the folder gives both lists: with tens of thousands of files a second
+    // one would delay the window.
+    platform::StartFolder start = platform::takeStartFolder();
+    m_drive1->showInitial(start.folder);
+    m_dir1->showInitial(start.folder, m_drive1->drive(), start.contents.folders);
+    m_startError =
+        m_file1->setListing(m_dir1->path(), start.contents.take(platform::EntryKind::Files));
 }
 
 void Form1::wireEvents()

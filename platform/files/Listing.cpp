@@ -5,6 +5,7 @@
 #include "platform/files/SystemCalls.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -51,6 +52,39 @@ void noteListedLooks(FolderHandle &handle, const std::vector<FolderEntry> &files
     }
 }
 
+// The names of one reading, packed into shared blocks: one heap block for
+// hundreds of names, not one each. Every name is a QByteArray of its own that
+// holds a count on its block, so it is copied, kept and freed as any other
+// (a change to it copies it out first), and a block goes with its last name.
+class NameBlocks {
+public:
+    QByteArray add(const char *name)
+    {
+        const qsizetype length = qsizetype(std::strlen(name));
+        if (length + 1 > BlockSize)
+            return QByteArray(name, length); // cannot happen with NAME_MAX, but stay sound
+        if (m_block.isNull() || m_used + length + 1 > BlockSize) {
+            m_block = QByteArray(BlockSize, Qt::Uninitialized);
+            m_start = m_block.data(); // before any name shares it, or this would copy it
+            m_used = 0;
+        }
+        char *at = m_start + m_used;
+        std::memcpy(at, name, std::size_t(length));
+        at[length] = '\0'; // a QByteArray's bytes end in a zero
+        m_used += length + 1;
+        QByteArray::DataPointer shared = m_block.data_ptr(); // one more count on the block
+        shared.ptr = at;
+        shared.size = length;
+        return QByteArray(std::move(shared));
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 16 * 1024;
+    QByteArray m_block;
+    char *m_start = nullptr;
+    qsizetype m_used = 0;
+};
+
 // Reads folder once and lists the kinds wanted: one kind, or both when only
 // is empty. The kind not wanted stays empty.
 FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> only,
@@ -72,6 +106,7 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
         return contents;
     }
     const int fd = handle.fd();
+    NameBlocks names;
     errno = 0;
     unsigned steps = 0;
     while (const dirent *entry = calls.readdir(dir.get())) {
@@ -80,12 +115,9 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
             progress->store(++steps, std::memory_order_relaxed);
         const std::optional<EntryKind> kind =
             entry->d_name[0] == '.' ? std::nullopt : kindOf(fd, entry);
-        if (kind && (!only || kind == only)) {
-            QByteArray name(entry->d_name);
-            QString display = displayName(name);
+        if (kind && (!only || kind == only))
             (*kind == EntryKind::Files ? contents.files : contents.folders)
-                .push_back({std::move(name), std::move(display)});
-        }
+                .push_back({names.add(entry->d_name)});
         errno = 0;
     }
     // A listing cut short would offer part of the folder as the whole of it.
@@ -101,13 +133,18 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
     // tells a folder made anew, and nothing more is read here.
     if (handle.onFuse() && contents.files.size() <= std::size_t(MaxLookedFiles))
         noteListedLooks(handle, contents.files);
-    sortEntries(contents.files);
+    sortEntries(contents.files, MaxListedFiles);
     sortEntries(contents.folders);
     contents.folder = std::move(handle);
     return contents;
 }
 
 } // namespace
+
+QString FolderEntry::display() const
+{
+    return displayName(name);
+}
 
 FolderListing FolderContents::take(EntryKind kind)
 {

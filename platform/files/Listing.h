@@ -18,10 +18,13 @@ constexpr int MaxListedFiles = 32767;
 // (FolderHandle::listedLook) is kept only for folders of at most this many.
 constexpr int MaxLookedFiles = 201;
 
-// One entry of a folder: its exact bytes, and the text shown for them.
+// One entry of a folder: its exact bytes. The text shown for them is made
+// when it is shown: a folder of tens of thousands of files would otherwise
+// hold a second copy of every name.
 struct FolderEntry {
     QByteArray name;
-    QString display;
+
+    QString display() const;
 };
 
 enum class EntryKind { Files, Folders };
@@ -39,8 +42,9 @@ struct FolderListing {
 
 // The visible (not dot-prefixed) entries of a folder of one kind: files are
 // regular files and links to them, folders are folders and links to them. They
-// come sorted by sortEntries. A folder that cannot be read to its end gives no
-// entries at all and the error. Each entry read is a step of progress.
+// come sorted by sortEntries, files up to MaxListedFiles. A folder that
+// cannot be read to its end gives no entries at all and the error. Each entry
+// read is a step of progress.
 FolderListing listFolder(const QByteArray &folder, EntryKind kind,
                          LookProgress *progress = nullptr);
 

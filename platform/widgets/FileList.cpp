@@ -28,7 +28,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return m_entries[std::size_t(index.row())].display;
+        return m_entries[std::size_t(index.row())].display();
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 
@@ -63,17 +64,34 @@ int FolderList::open(const QByteArray &folder)
 {
     const QByteArray target = normalizedPath(folder);
     const bool moved = target != m_path;
-    {
+    if (!moved) {
         const BusyCursor busy;
         const FolderListing listing = listFolderInTime(target, EntryKind::Folders);
         if (listing.error != 0)
             return listing.error;
         rebuild(target, listing.entries);
         remember(target);
+        return 0;
     }
-    if (moved)
-        Q_EMIT pathChanged();
+    // The file list follows a moved folder list at once: one reading of the
+    // folder gives both, since reading a large folder twice costs as much again.
+    {
+        const BusyCursor busy; // not over the handlers the change runs
+        FolderContents contents = listFolderContentsInTime(target);
+        if (contents.error != 0)
+            return contents.error;
+        rebuild(target, contents.folders);
+        remember(target);
+        m_files = contents.take(EntryKind::Files);
+    }
+    Q_EMIT pathChanged();
+    m_files.reset(); // not taken: it would be stale by the next change
     return 0;
+}
+
+std::optional<FolderListing> FolderList::takeFiles()
+{
+    return std::exchange(m_files, std::nullopt);
 }
 
 void FolderList::remember(const QByteArray &folder)
@@ -102,7 +120,7 @@ void FolderList::rebuild(const QByteArray &folder, const std::vector<FolderEntry
     }
     for (const FolderEntry &entry : subfolders) {
         auto *item = new QTreeWidgetItem(parent);
-        item->setText(0, entry.display);
+        item->setText(0, entry.display());
         item->setIcon(0, closedFolderIcon());
         item->setData(0, PathRole, childPath(folder, entry.name));
     }

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -31,6 +32,11 @@ public:
     // raises pathChanged before this returns.
     int setPath(const QString &drive);
 
+    // While pathChanged is being raised: the files of the new folder, read
+    // with its sub-folders, for the list that shows them; taken once. Nothing
+    // at any other time.
+    std::optional<FolderListing> takeFiles();
+
 Q_SIGNALS:
     void pathChanged();
     // The user asked for a folder that cannot be opened; nothing changed.
@@ -49,6 +55,7 @@ private:
     QByteArray m_path;
     QString m_drive;
     std::map<QString, QByteArray> m_lastOnDrive;
+    std::optional<FolderListing> m_files;
 };
 
 } // namespace platform
