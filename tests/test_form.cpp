@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
@@ -1145,6 +1146,61 @@ private Q_SLOTS:
         QVERIFY(inkContrast(menuShot, menu->actionGeometry(items[1])) >= 4.5);
         for (QAction *item : items)
             QVERIFY2(underlined(menu, item, menu->actionGeometry(item)), qPrintable(item->text()));
+        menu->hide();
+    }
+
+    // Each caption of the drop-down is drawn whole whatever face and size the
+    // desktop gives menus: as much ink as the caption drawn on its own (a
+    // caption cut to "バージョン... (V)" loses most of 情報's).
+    void menuCaptionsAreWhole_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");
+        QTest::newRow("Sans Serif 9") << QStringLiteral("Sans Serif") << 9;
+        QTest::newRow("DejaVu Sans 12 (qt6ct)") << QStringLiteral("DejaVu Sans") << 12;
+        QTest::newRow("DejaVu Sans 16") << QStringLiteral("DejaVu Sans") << 16;
+        QTest::newRow("IPAPGothic 14") << QStringLiteral("IPAPGothic") << 14;
+    }
+    void menuCaptionsAreWhole()
+    {
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        QApplication::setFont(QFont(face, points));
+        m_form.reset();
+        startIn("");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto *menu = m_form->menuBar()->findChild<QMenu *>(QStringLiteral("Infor_File"));
+        menu->popup(m_form->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+
+        const auto ink = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y).lightness() < 128;
+            return n;
+        };
+        const QImage menuShot = shot(menu);
+        for (QAction *item : menu->actions()) {
+            const QRect area = menu->actionGeometry(item);
+            QImage alone(area.size() * 2, QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter painter(&alone);
+                painter.setFont(menu->font());
+                painter.setPen(Qt::black);
+                painter.drawText(alone.rect(), Qt::AlignCenter | Qt::TextShowMnemonic,
+                                 item->text());
+            }
+            const int drawn = ink(menuShot.copy(area)), whole = ink(alone);
+            QVERIFY2(drawn >= whole * 0.9, qPrintable(QStringLiteral("%1: %2 of %3 pixels of ink")
+                                                          .arg(item->text())
+                                                          .arg(drawn)
+                                                          .arg(whole)));
+        }
         menu->hide();
     }
 
