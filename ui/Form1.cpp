@@ -159,8 +159,8 @@ Form1::Form1(const platform::DriveSource &drives, platform::Desktop &desktop, QW
     wireEvents();
 
     // The client area (below the menu bar) has the design's place and size.
-    // The size is fixed: a window that cannot be maximized is, to a Wayland
-    // desktop (and to many X11 window managers), one whose size cannot change.
+    // The size stays free, so that the border can enlarge the window; a
+    // maximize is undone as it arrives (changeEvent).
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(twipsToPixels(ClientLeftTwips), twipsToPixels(ClientTopTwips) - menuHeight,
                 twipsToPixels(ClientWidthTwips), twipsToPixels(ClientHeightTwips) + menuHeight);
