@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1424,6 +1425,25 @@ private Q_SLOTS:
             QVERIFY2(!platform::isTypewriterFace(face), qPrintable(face));
             if (!platform::isTypewriterFace(desktop))
                 QCOMPARE(face, desktop);
+        }
+
+        // What the desktop draws in its own font at the program's start: the
+        // drop-down menu and the message boxes.
+        const QFont before = QApplication::font();
+        auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        platform::useProportionalApplicationFace(); // before the window, as at start
+        m_form.reset();
+        startIn("");
+        auto *menu = m_form->menuBar()->findChild<QMenu *>(QStringLiteral("Infor_File"));
+        QMessageBox box;
+        for (const QWidget *shown :
+             {static_cast<const QWidget *>(menu), static_cast<const QWidget *>(&box)}) {
+            const QString face = QFontInfo(shown->font()).family();
+            QVERIFY2(!platform::isTypewriterFace(face),
+                     qPrintable(QString::fromLatin1(shown->metaObject()->className()) +
+                                QStringLiteral(": ") + face + QStringLiteral(" for ") +
+                                shown->font().toString()));
+            QCOMPARE(shown->font().pointSizeF(), before.pointSizeF());
         }
     }
 
