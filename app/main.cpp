@@ -1,6 +1,7 @@
 #include "platform/files/Drives.h"
 #include "platform/files/StartFolder.h"
 #include "platform/widgets/Desktop.h"
+#include "platform/widgets/InterfaceFace.h"
 #include "platform/widgets/ToolkitTexts.h"
 #include "ui/Form1.h"
 
@@ -63,6 +64,9 @@ int main(int argc, char *argv[])
     heldMessages.clear();
 
     platform::installJapaneseToolkitTexts();
+    // The drop-down menu and the message boxes looked typewritten in a
+    // Japanese locale, where the desktop's face can be IPAGothic.
+    platform::useProportionalApplicationFace();
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(QStringLiteral(u"ミモザ File Name V5.1"));
     QApplication::setApplicationVersion(QStringLiteral("5.01"));

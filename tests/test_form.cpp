@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
@@ -1148,6 +1150,61 @@ private Q_SLOTS:
         menu->hide();
     }
 
+    // Each caption of the drop-down is drawn whole whatever face and size the
+    // desktop gives menus: as much ink as the caption drawn on its own (a
+    // caption cut to "バージョン... (V)" loses most of 情報's).
+    void menuCaptionsAreWhole_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");
+        QTest::newRow("Sans Serif 9") << QStringLiteral("Sans Serif") << 9;
+        QTest::newRow("DejaVu Sans 12 (qt6ct)") << QStringLiteral("DejaVu Sans") << 12;
+        QTest::newRow("DejaVu Sans 16") << QStringLiteral("DejaVu Sans") << 16;
+        QTest::newRow("IPAPGothic 14") << QStringLiteral("IPAPGothic") << 14;
+    }
+    void menuCaptionsAreWhole()
+    {
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        QApplication::setFont(QFont(face, points));
+        m_form.reset();
+        startIn("");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto *menu = m_form->menuBar()->findChild<QMenu *>(QStringLiteral("Infor_File"));
+        menu->popup(m_form->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+
+        const auto ink = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y).lightness() < 128;
+            return n;
+        };
+        const QImage menuShot = shot(menu);
+        for (QAction *item : menu->actions()) {
+            const QRect area = menu->actionGeometry(item);
+            QImage alone(area.size() * 2, QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter painter(&alone);
+                painter.setFont(menu->font());
+                painter.setPen(Qt::black);
+                painter.drawText(alone.rect(), Qt::AlignCenter | Qt::TextShowMnemonic,
+                                 item->text());
+            }
+            const int drawn = ink(menuShot.copy(area)), whole = ink(alone);
+            QVERIFY2(drawn >= whole * 0.9, qPrintable(QStringLiteral("%1: %2 of %3 pixels of ink")
+                                                          .arg(item->text())
+                                                          .arg(drawn)
+                                                          .arg(whole)));
+        }
+        menu->hide();
+    }
+
     // Alt alone and F10 enter the menu bar with its first title marked and
     // its drop-down closed; Down opens the drop-down; Esc, or the same key
     // again, goes back to the control that had the focus.
@@ -1368,6 +1425,25 @@ private Q_SLOTS:
             QVERIFY2(!platform::isTypewriterFace(face), qPrintable(face));
             if (!platform::isTypewriterFace(desktop))
                 QCOMPARE(face, desktop);
+        }
+
+        // What the desktop draws in its own font at the program's start: the
+        // drop-down menu and the message boxes.
+        const QFont before = QApplication::font();
+        auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        platform::useProportionalApplicationFace(); // before the window, as at start
+        m_form.reset();
+        startIn("");
+        auto *menu = m_form->menuBar()->findChild<QMenu *>(QStringLiteral("Infor_File"));
+        QMessageBox box;
+        for (const QWidget *shown :
+             {static_cast<const QWidget *>(menu), static_cast<const QWidget *>(&box)}) {
+            const QString face = QFontInfo(shown->font()).family();
+            QVERIFY2(!platform::isTypewriterFace(face),
+                     qPrintable(QString::fromLatin1(shown->metaObject()->className()) +
+                                QStringLiteral(": ") + face + QStringLiteral(" for ") +
+                                shown->font().toString()));
+            QCOMPARE(shown->font().pointSizeF(), before.pointSizeF());
         }
     }
 

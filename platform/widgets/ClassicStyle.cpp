@@ -183,6 +183,22 @@ int ClassicStyle::styleHint(StyleHint hint, const QStyleOption *option, const QW
     }
 }
 
+QSize ClassicStyle::sizeFromContents(ContentsType type, const QStyleOption *option,
+                                     const QSize &size, const QWidget *widget) const
+{
+    QSize needed = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_MenuItem) {
+        // Fusion cuts a caption to its room as measured with the "&" of its
+        // access key still in it, while the menu measures it without: in a
+        // larger face the caption lost its middle (「バージョン... (V)」).
+        // Every item gets room for one "&" more, with or without one, so
+        // that the menu's width does not hang on the mark.
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option))
+            needed.rwidth() += QFontMetrics(item->font).horizontalAdvance(u'&');
+    }
+    return needed;
+}
+
 QStyle *classicStyle()
 {
     static QPointer<ClassicStyle> style;

@@ -1,5 +1,6 @@
 #include "platform/widgets/InterfaceFace.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -24,6 +25,16 @@ QString proportionalInterfaceFace(const QFont &desktopFont)
 {
     const QString face = QFontInfo(desktopFont).family();
     return isTypewriterFace(face) ? QStringLiteral(u"IPAPGothic") : face;
+}
+
+void useProportionalApplicationFace()
+{
+    QFont font = QApplication::font();
+    const QString face = proportionalInterfaceFace(font);
+    if (face == QFontInfo(font).family())
+        return;
+    font.setFamilies({face});
+    QApplication::setFont(font);
 }
 
 } // namespace platform

@@ -14,6 +14,11 @@ namespace platform {
 // when the IPA fonts are the only Japanese ones), IPAPGothic stands in.
 QString proportionalInterfaceFace(const QFont &desktopFont);
 
+// Gives the application (its menus, the name box's menu, the message boxes)
+// the desktop's font with IPAPGothic in place of a typewriter face, at the
+// same size, as the "System" controls have it.
+void useProportionalApplicationFace();
+
 // Whether the face sets every Latin letter in one width.
 bool isTypewriterFace(const QString &face);
 
