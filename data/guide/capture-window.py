@@ -122,6 +122,9 @@ def capture(args, session, root):
     program_path = os.path.abspath(args.program)
     unshare = namespace_command()
     if unshare:
+        # HOME lies on the namespace's own tmpfs, never on the machine's /home:
+        # the session may leave it as it is.
+        session.dirs.append(HOME)
         session.env = environment(HOME)
         program = session.start(
             "program", unshare + ["sh", "-c", IN_NAMESPACE, "sh", *PHOTOS], cwd=root,
