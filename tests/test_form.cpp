@@ -124,11 +124,11 @@ struct NameBoxStep {
 };
 
 // Puts a text into the box: "|" marks the caret, "[...]" a selection.
-void placeText(QLineEdit *box, const QString &spec)
+void placeText(QLineEdit *box, const QString &marked)
 {
-    const qsizetype open = spec.indexOf(u'['), close = spec.indexOf(u']');
-    const qsizetype caret = spec.indexOf(u'|');
-    box->setText(QString(spec).remove(u'|').remove(u'[').remove(u']'));
+    const qsizetype open = marked.indexOf(u'['), close = marked.indexOf(u']');
+    const qsizetype caret = marked.indexOf(u'|');
+    box->setText(QString(marked).remove(u'|').remove(u'[').remove(u']'));
     if (open >= 0)
         box->setSelection(int(open), int(close - open - 1));
     else
@@ -729,7 +729,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QWidget *w = control(name);
         QColor face = Qt::white; // Command1's system window colour
-        for (const ui::ControlSpec &row : ui::Form1Controls)
+        for (const ui::ControlRow &row : ui::Form1Controls)
             if (name == QLatin1String(row.name) && row.background.role == ui::Colour::Rgb)
                 face = QColor(row.background.rgb);
         control(name == u"Drive1" ? QStringLiteral("Text1") : QStringLiteral("Drive1"))

@@ -4,10 +4,8 @@
 #include "ui/InfoMessages.h"
 #include "ui/ReaderTexts.h"
 
-#include "platform/files/FolderHandle.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
-#include "platform/files/TimedCall.h"
 #include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/CommandButton.h"
@@ -85,7 +83,7 @@ QColor colourFor(const Colour &colour, QPalette::ColorRole systemRole)
 }
 
 // Paints a control in its colours, for whichever roles its kind draws with.
-void applyColours(QWidget *widget, const ControlSpec &row)
+void applyColours(QWidget *widget, const ControlRow &row)
 {
     QPalette palette = widget->palette();
     const QColor back = colourFor(row.background, QPalette::Window);
@@ -170,8 +168,8 @@ Form1::Form1(const platform::DriveSource &drives, platform::Desktop &desktop, QW
     m_drive1->setFocus(Qt::OtherFocusReason);
     // A start folder that cannot be read to its end is told as any other
     // folder is: its empty list is not its files.
-    if (m_startError != 0)
-        m_browser->reportFolderError(m_file1->path(), m_startError);
+    if (m_file1->error() != 0)
+        m_browser->reportFolderError(m_file1->path(), m_file1->error());
 }
 
 Form1::~Form1() = default;
@@ -212,7 +210,7 @@ void Form1::buildControls()
 
     std::map<QString, QWidget *> byName;
     QWidget *previousInTabOrder = nullptr;
-    for (const ControlSpec &row : Form1Controls) {
+    for (const ControlRow &row : Form1Controls) {
         const QString name = QString::fromLatin1(row.name);
         QWidget *parent = row.parent ? byName.at(QString::fromLatin1(row.parent)) : m_client;
         const QString caption = row.caption ? QString::fromUtf16(row.caption) : QString();
@@ -276,7 +274,7 @@ void Form1::buildControls()
     // Labels lie beneath the other controls, as on classic desktops, where a
     // label is painted on its window and controls stand above it:
     // Text1 stands above Label7 where they overlap.
-    for (const ControlSpec &row : Form1Controls)
+    for (const ControlRow &row : Form1Controls)
         if (row.kind == Kind::Label)
             byName.at(QString::fromLatin1(row.name))->lower();
     m_command1 = qobject_cast<QPushButton *>(byName.at(QStringLiteral("Command1")));
@@ -321,8 +319,7 @@ void Form1::showStartingLists()
     platform::StartFolder start = platform::takeStartFolder();
     m_drive1->showInitial(start.folder);
     m_dir1->showInitial(start.folder, m_drive1->drive(), start.contents.folders);
-    m_startError =
-        m_file1->setListing(m_dir1->path(), start.contents.take(platform::EntryKind::Files));
+    m_file1->setListing(m_dir1->path(), start.contents.take(platform::EntryKind::Files));
 }
 
 void Form1::wireEvents()

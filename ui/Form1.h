@@ -74,7 +74,6 @@ private:
     core::RenameSettings m_settings;
     core::NameTable m_nameTable;
     std::unique_ptr<browse::FolderBrowser> m_browser;
-    int m_startError = 0; // why the start folder's files could not be read
 
     QWidget *m_client = nullptr;
     platform::DriveList *m_drive1 = nullptr;

@@ -31,7 +31,7 @@ using K = Kind;
 } // namespace
 
 // clang-format off
-const std::array<ControlSpec, ControlCount> Form1Controls = {{
+const std::array<ControlRow, ControlCount> Form1Controls = {{
 //  tab name        kind              parent    left  top   width height caption                         back          text     font          settings                accessible name or description
     {0,  "Drive1",  K::DriveList,     nullptr,  270,  1080, 2895, 390,  nullptr,                        Orange,       Blue,    SystemBold,   None,                   u"ドライブ"},
     {1,  "Dir1",    K::FolderList,    nullptr,  240,  1560, 2895, 3630, nullptr,                        Orange,       Blue,    SystemBold,   None,                   u"フォルダー"},

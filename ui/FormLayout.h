@@ -51,7 +51,7 @@ enum Setting : unsigned {
     SelectedAtStart = 1 << 4,
 };
 
-struct ControlSpec {
+struct ControlRow {
     int tabIndex;
     const char *name;
     Kind kind;
@@ -69,7 +69,7 @@ struct ControlSpec {
 };
 
 constexpr int ControlCount = 38;
-extern const std::array<ControlSpec, ControlCount> Form1Controls;
+extern const std::array<ControlRow, ControlCount> Form1Controls;
 
 // The window itself.
 constexpr int ClientWidthTwips = 10155;

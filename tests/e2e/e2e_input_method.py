@@ -11,7 +11,6 @@ Enter, and never a name the user erased. Everything started is ended, Mozc's
 server included, and everything made is removed, however it finishes.
 """
 
-import argparse
 import os
 import pwd
 import subprocess
@@ -25,9 +24,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 sys.path.insert(0, HERE)
 from xsession import Failure, Session, exit_on_signals, poll  # noqa: E402
 from e2e_window import (COMMAND1, COMMAND2, FILE1, FRAME1, LABEL5, TEXT1, Shot, Window,  # noqa: E402
-                        centre, click, find_window, is_blue_text, is_dark, report_failure,
-                        start_program,
-                        wait_active, wait_drawn, wait_exit)
+                        centre, click, find_window, install_build, is_blue_text, is_dark,
+                        parse_args, report_failure, start_program, wait_active, wait_drawn,
+                        wait_exit)
 
 QT_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforminputcontexts/" \
             "libfcitx5platforminputcontextplugin.so"
@@ -117,12 +116,7 @@ def listing(folder):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cmake", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--program", required=True, help="the built target, which must exist")
-    parser.add_argument("--artifacts", required=True, help="where the screenshot is kept")
-    args = parser.parse_args()
+    args = parse_args()
     exit_on_signals(lambda number: print(f"\nINTERRUPTED by signal {number}: cleaning up", flush=True))
 
     root = tempfile.mkdtemp(prefix="mimoza-ime-")
@@ -141,16 +135,9 @@ def main():
                 raise Failure(f"missing {path}: scripts/deps.sh test installs it")
 
         step("install the build into a temporary prefix")
-        if not os.access(args.program, os.X_OK):
-            raise Failure(f"the program was not built: {args.program}")
         # The unprivileged user reaches the program and its own folders.
         os.chmod(root, 0o755)
-        prefix = os.path.join(root, "prefix")
-        result = subprocess.run([args.cmake, "--install", args.build_dir, "--prefix", prefix],
-                                capture_output=True, timeout=60)
-        if result.returncode != 0:
-            raise Failure(f"cmake --install failed: {result.stdout.decode()} {result.stderr.decode()}")
-        program = os.path.join(prefix, "bin", "mimoza-filename")
+        program = install_build(args, root)
 
         uid, gid = user_of_test()
         as_user = dict(user=uid, group=gid, extra_groups=[]) if os.geteuid() == 0 else {}

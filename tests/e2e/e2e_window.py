@@ -229,13 +229,30 @@ def report_failure(failure, session, display_up, failure_shot, shows_output):
             print(f"--- {proc.name} output:\n{session.log_of(proc.name)}", flush=True)
 
 
-def main():
+def parse_args():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--program", required=True, help="the built target, which must exist")
     parser.add_argument("--artifacts", required=True, help="where the screenshot is kept")
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def install_build(args, root):
+    """Installs the build into a prefix under root, as a package would lay
+    it out, and gives the installed program's path."""
+    if not os.access(args.program, os.X_OK):
+        raise Failure(f"the program was not built: {args.program}")
+    prefix = os.path.join(root, "prefix")
+    result = subprocess.run([args.cmake, "--install", args.build_dir, "--prefix", prefix],
+                            capture_output=True, timeout=60)
+    if result.returncode != 0:
+        raise Failure(f"cmake --install failed: {result.stdout.decode()} {result.stderr.decode()}")
+    return os.path.join(prefix, "bin", "mimoza-filename")
+
+
+def main():
+    args = parse_args()
 
     # The finally below still runs.
     exit_on_signals(lambda number: print(f"\nINTERRUPTED by signal {number}: cleaning up", flush=True))
@@ -252,14 +269,7 @@ def main():
     started = time.monotonic()
     try:
         step("install the build into a temporary prefix")
-        if not os.access(args.program, os.X_OK):
-            raise Failure(f"the program was not built: {args.program}")
-        prefix = os.path.join(root, "prefix")
-        result = subprocess.run([args.cmake, "--install", args.build_dir, "--prefix", prefix],
-                                capture_output=True, timeout=60)
-        if result.returncode != 0:
-            raise Failure(f"cmake --install failed: {result.stdout.decode()} {result.stderr.decode()}")
-        program = os.path.join(prefix, "bin", "mimoza-filename")
+        program = install_build(args, root)
         if not os.access(program, os.X_OK):
             raise Failure(f"the install put no program at {program}")
         note(program)

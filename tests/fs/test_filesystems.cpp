@@ -36,16 +36,21 @@ namespace {
 // The name whose rename another program interferes with, if any.
 QByteArray savedOverName;
 
-// Between the link and the unlink, an editor saves over the old name by
-// writing a temporary file and renaming it over the original.
+// Saves contents under name as an editor does: a temporary file, renamed
+// over the name.
+void saveUnder(int fd, const char *name, const QByteArray &contents)
+{
+    const int file = ::openat(fd, "save.tmp", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    [[maybe_unused]] const auto n = ::write(file, contents.constData(), contents.size());
+    ::close(file);
+    ::renameat(fd, "save.tmp", fd, name);
+}
+
+// Between the link and the unlink, an editor saves over the old name.
 void saveOverOldName(int fd, const char *oldName, const char *)
 {
-    if (savedOverName != oldName)
-        return;
-    const int file = ::openat(fd, "save.tmp", O_WRONLY | O_CREAT | O_EXCL, 0644);
-    [[maybe_unused]] const auto n = ::write(file, "new save", 8);
-    ::close(file);
-    ::renameat(fd, "save.tmp", fd, oldName);
+    if (savedOverName == oldName)
+        saveUnder(fd, oldName, "new save");
 }
 
 // The folder of the case on the drive's far side, for saves made there.
@@ -84,12 +89,8 @@ void saveAlikeOverOldNameFarSide(int, const char *oldName, const char *)
 // Another program saves a file of its own under the new name, just made.
 void saveOverNewName(int fd, const char *oldName, const char *newName)
 {
-    if (savedOverName != oldName)
-        return;
-    const int file = ::openat(fd, "save.tmp", O_WRONLY | O_CREAT | O_EXCL, 0644);
-    [[maybe_unused]] const auto n = ::write(file, "other", 5);
-    ::close(file);
-    ::renameat(fd, "save.tmp", fd, newName);
+    if (savedOverName == oldName)
+        saveUnder(fd, newName, "other");
 }
 
 // The FUSE server of the drive that a case has mounted for itself.
