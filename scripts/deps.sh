@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, once: packages that
 # are already there are left alone, so a second run costs one dpkg query.
+#
+#   deps.sh build   about a dozen packages: the compiler, CMake and Ninja, Qt 6
+#                   (Widgets, its platform plugins and Japanese texts), libmount
+#                   and the Japanese fonts the window is drawn with.
+#   deps.sh test    the build group and some forty more, for the tests only:
+#                   an X server, window managers and xdotool for the end-to-end
+#                   tests; the mkfs tools and FUSE drivers (ext4, xfs, btrfs,
+#                   FAT, exFAT, NTFS, bindfs, sshfs) of the file-system cases;
+#                   fcitx5 with Mozc for typing Japanese; lintian, man-db and
+#                   dpkg-dev for the package test; dark themes; and the
+#                   ja_JP.UTF-8 and en_US.UTF-8 locales.
+#   deps.sh bench   the build group, and Thunar, Xlib and bindfs for the
+#                   benchmarks.
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
@@ -66,7 +79,9 @@ make_locales() {
     done
 }
 
-case "${1:-build}" in
+group=${1:-build}
+case "$group" in build|test|bench) echo "deps.sh: checking the $group group (see the top of scripts/deps.sh)";; esac
+case "$group" in
     build) install_packages "${build_packages[@]}" ;;
     test)
         install_packages "${build_packages[@]}" "${test_packages[@]}"

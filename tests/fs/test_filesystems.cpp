@@ -435,7 +435,7 @@ private Q_SLOTS:
              QDir(QFile::decodeName(truth)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             found.append(name + u'/');
         found.sort();
-        // The measured outcome, for the README's table.
+        // The measured outcome, for the table in docs/behaviour.md.
         qInfo("OUTCOME\t%s\t%s\t%s", QTest::currentDataTag(),
               qPrintable(shown.section(u'\n', 0, 1)), qPrintable(found.join(u' ')));
         QCOMPARE(shown, message);
