@@ -1,6 +1,7 @@
 #include "browse/FolderBrowser.h"
 
 #include "platform/files/ErrorText.h"
+#include "platform/files/Message.h"
 #include "platform/files/NativeName.h"
 
 #include <optional>
@@ -51,7 +52,7 @@ void FolderBrowser::reportFolderError(const QByteArray &folder, int error)
 {
     m_desktop.beep();
     m_desktop.messageBox({QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
-                              .arg(platform::displayName(folder), platform::errorText(error)),
+                              .arg(platform::quoted(folder), platform::errorText(error)),
                           platform::MessageIcon::Stop, QStringLiteral(u"フォルダーエラー")});
 }
 

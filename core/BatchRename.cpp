@@ -16,6 +16,14 @@ QByteArray BuildNewName(const QByteArray &prefix, const QByteArray &name)
     return prefix + name;
 }
 
+int refusedCharacter(const QString &prefix)
+{
+    for (const QChar c : prefix)
+        if (c == u'/' || platform::isControl(c.unicode()))
+            return c.unicode();
+    return -1;
+}
+
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
                                const platform::FolderHandle &folder, const QByteArray &folderPath,
                                const RenameSettings &settings, NameTable &table,
@@ -47,9 +55,7 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
         table[std::size_t(i)] = entryAt(i);
 
     const QByteArray prefix = prefixBytes(settings);
-    // A "/" would move the files into another folder, and a NUL would cut the
-    // name short: neither can stand in a file name.
-    const bool prefixAllowed = !prefix.contains('/') && !prefix.contains('\0');
+    const int refused = refusedCharacter(settings.prefix());
     for (int i = 0; i < count; ++i) {
         const QByteArray &name = table[std::size_t(i)];
         if (prefix.isEmpty()) {
@@ -57,13 +63,14 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
             continue;
         }
         platform::FsResult result;
-        if (prefixAllowed)
+        if (refused < 0)
             result = rename(folder, name, BuildNewName(prefix, name));
-        if (!prefixAllowed || !result.ok()) {
+        if (refused >= 0 || !result.ok()) {
             outcome.kind = BatchOutcome::Failed;
             outcome.failedName = name;
             outcome.newName = prefix + name;
             outcome.result = result;
+            outcome.refused = refused;
             return outcome;
         }
         ++outcome.renamed;
@@ -90,7 +97,7 @@ platform::Message batchMessage(const BatchOutcome &outcome)
         return {QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
                                u"置き換えられました。ファイルは一つも変換していません。\n"
                                u"フォルダーを開き直してください。")
-                    .arg(platform::displayName(outcome.folderPath)),
+                    .arg(platform::quoted(outcome.folderPath)),
                 platform::MessageIcon::Exclamation, notice};
     case BatchOutcome::TooManyFiles:
         // The list stops at its limit, so a full list may stand for many more.
@@ -105,23 +112,25 @@ platform::Message batchMessage(const BatchOutcome &outcome)
     case BatchOutcome::FolderUnread:
         return {QStringLiteral(u"フォルダー「%1」を読めなかったため、"
                                u"ファイルは一つも変換していません。\n理由: %2")
-                    .arg(platform::displayName(outcome.folderPath),
+                    .arg(platform::quoted(outcome.folderPath),
                          platform::errorText(outcome.folderError)),
                 platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")};
     case BatchOutcome::Failed:
         break;
     }
     QString reason = platform::renameFailureText(outcome.result);
-    if (outcome.result.ok()) // refused before any call: the name itself
-        reason = outcome.newName.contains('/')
-                     ? QStringLiteral(u"ファイル名に「/」は使えません。")
-                     : QStringLiteral(u"ファイル名にNUL文字は使えません。");
+    if (outcome.refused == u'/')
+        reason = QStringLiteral(u"ファイル名に「/」は使えません。");
+    else if (outcome.refused >= 0)
+        reason = QStringLiteral(u"新しい名前に、ファイル名には使えない制御文字（%1）が"
+                                u"入っています。名前の欄から取り除いて、(Enter)を押して"
+                                u"ください。")
+                     .arg(platform::controlName(char32_t(outcome.refused)));
     return {QStringLiteral(
                 u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
                 u"それまでに%4個のファイルを変換しました。残りのファイルは変換していません。")
-                .arg(platform::displayName(outcome.failedName),
-                     platform::displayName(outcome.newName), reason,
-                     QString::number(outcome.renamed)),
+                .arg(platform::quoted(outcome.failedName), platform::quoted(outcome.newName),
+                     reason, QString::number(outcome.renamed)),
             platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")};
 }
 

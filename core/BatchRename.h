@@ -43,12 +43,20 @@ struct BatchOutcome {
     QByteArray folderPath;     // the path of the listed folder
     QByteArray failedName;     // the listed name at which the run stopped
     QByteArray newName;        // the name it was to take
-    platform::FsResult result; // why; no failure for a name with "/" or NUL
+    platform::FsResult result; // why; no failure for a refused character
+    int refused = -1;          // the character of the prefix refused before any rename, or -1
     int folderError = 0;       // FolderUnread: the errno
 };
 
 using Renamer = std::function<platform::FsResult(const platform::FolderHandle &, const QByteArray &,
                                                  const QByteArray &)>;
+
+// The first character of the prefix that no file name may hold, or -1: a
+// "/" would move the files into another folder, a NUL would cut the name
+// short, and a control character (a pasted line break, tab or ESC) makes a
+// name that no one meant, that no list shows on one line and that breaks
+// the programs reading the folder.
+int refusedCharacter(const QString &prefix);
 
 // Renames the listed files (count of them, the i-th given by entryAt) of the
 // listed folder, in list order, by putting the prefix in front of each name.
@@ -56,7 +64,7 @@ using Renamer = std::function<platform::FsResult(const platform::FolderHandle &,
 // listed; folderPath is where that folder was. When folderPath no longer
 // leads to it, or its drive cannot say so (gone, or no answer within the
 // limit of every look at a drive), nothing is renamed. Never replaces a file; the first refused
-// rename ends the run.
+// rename ends the run, and a prefix with a refused character ends it at the first file.
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
                                const platform::FolderHandle &folder, const QByteArray &folderPath,
                                const RenameSettings &settings, NameTable &table,

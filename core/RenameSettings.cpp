@@ -1,5 +1,7 @@
 #include "core/RenameSettings.h"
 
+#include "platform/files/NativeName.h"
+
 #include <array>
 #include <cassert>
 
@@ -7,7 +9,10 @@ namespace core {
 
 QString BuildPreview(const RenameSettings &settings)
 {
-    return QChar(u'\\') + settings.prefix() + QStringLiteral(u"***");
+    // A control character in the name (pasted: a line break, a tab) shows by
+    // its name, so the one-line preview shows the whole name and that it
+    // holds one; the run refuses such a name.
+    return QChar(u'\\') + platform::visibleText(settings.prefix()) + QStringLiteral(u"***");
 }
 
 OptionChoice optionChoice(int number)

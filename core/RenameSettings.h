@@ -14,7 +14,7 @@ struct RenameSettings {
 };
 
 // "\" + prefix + "***": the pattern of the new names, "***" standing for each
-// file's own name.
+// file's own name; a control character in the prefix shows as 【its name】.
 QString BuildPreview(const RenameSettings &settings);
 
 // What a click on one of the 22 option buttons stores.

@@ -52,6 +52,17 @@ private Q_SLOTS:
         QTest::newRow("japanese name")
             << RenameSettings{QStringLiteral(u"写真　"), QStringLiteral("J"), {}}
             << QStringLiteral(u"\\写真　J***");
+        // A pasted control character would not show, or would break the line:
+        // it shows by name, as the message that refuses it names it.
+        QTest::newRow("pasted line break shows by name")
+            << RenameSettings{QStringLiteral(u"ab\ncd"), QStringLiteral("C"), {}}
+            << QStringLiteral(u"\\ab【改行】cdC***");
+        QTest::newRow("tab, ESC, DEL and a C1 control")
+            << RenameSettings{QStringLiteral(u"\t\x1b\x7f") + QChar(0x85), {}, {}}
+            << QStringLiteral(u"\\【タブ】【ESC】【DEL】【U+0085】***");
+        QTest::newRow("no-break space is no control")
+            << RenameSettings{QStringLiteral(u"a\u00a0b"), {}, {}}
+            << QStringLiteral(u"\\a\u00a0b***");
     }
     void preview()
     {
@@ -195,27 +206,65 @@ private Q_SLOTS:
         QCOMPARE(dir.contents(QByteArray("\xc3\xa9") + latin1), latin1);
     }
 
+    // Refused at the first file, before any rename: a refused character
+    // anywhere in the prefix (pasted into the name box), or a name the drive
+    // refuses.
     void refusedNames_data()
     {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("error");
-        QTest::newRow("slash would move the file") << QStringLiteral("sub/") << 0;
-        QTest::newRow("NUL would cut the name") << QString(QChar(0)) << 0;
-        QTest::newRow("name too long") << QString(300, u'n') << int(ENAMETOOLONG);
+        QTest::addColumn<int>("refused"); // the character named, or -1
+        QTest::newRow("slash would move the file") << QStringLiteral("sub/") << 0 << int(u'/');
+        QTest::newRow("NUL would cut the name") << QString(QChar(0)) << 0 << 0;
+        QTest::newRow("pasted line break") << QStringLiteral("ab\ncd") << 0 << 0x0a;
+        QTest::newRow("carriage return") << QStringLiteral("ab\r") << 0 << 0x0d;
+        QTest::newRow("tab") << QStringLiteral("\tx") << 0 << 0x09;
+        QTest::newRow("ESC of a colour code") << QStringLiteral("\x1b[31mx") << 0 << 0x1b;
+        QTest::newRow("last C0 control") << QStringLiteral("x\x1f") << 0 << 0x1f;
+        QTest::newRow("DEL") << QStringLiteral("x\x7f") << 0 << 0x7f;
+        QTest::newRow("C1 next line") << QStringLiteral("x") + QChar(0x85) << 0 << 0x85;
+        QTest::newRow("last C1 control") << QStringLiteral("x") + QChar(0x9f) << 0 << 0x9f;
+        QTest::newRow("first of two is named") << QStringLiteral("a\tb\nc") << 0 << 0x09;
+        QTest::newRow("name too long") << QString(300, u'n') << int(ENAMETOOLONG) << -1;
     }
     void refusedNames()
     {
         QFETCH(QString, prefix);
         QFETCH(int, error);
+        QFETCH(int, refused);
         TempFolder dir;
         dir.make("a.txt");
+        dir.make("b.txt");
         QVERIFY(::mkdir(dir.file("sub").constData(), 0755) == 0);
         core::NameTable table;
-        const BatchOutcome outcome = run({"a.txt"}, dir.path(), {prefix, {}, {}}, table);
+        const BatchOutcome outcome = run({"a.txt", "b.txt"}, dir.path(), {prefix, {}, {}}, table);
         QCOMPARE(outcome.kind, BatchOutcome::Failed);
+        QCOMPARE(outcome.failedName, QByteArray("a.txt"));
+        QCOMPARE(outcome.renamed, 0);
         QCOMPARE(outcome.result.error, error);
+        QCOMPARE(outcome.refused, refused);
         QCOMPARE(dir.contents("a.txt"), QByteArray("a.txt"));
+        QCOMPARE(dir.contents("b.txt"), QByteArray("b.txt"));
         QVERIFY(!dir.exists("sub/a.txt"));
+    }
+
+    // Characters beside the refused ones make names as any other does.
+    void nearControlCharactersAreRenamed_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("space, after C0") << QStringLiteral(" ");
+        QTest::newRow("tilde, before DEL") << QStringLiteral("~");
+        QTest::newRow("no-break space, after C1") << QString(QChar(0xa0));
+    }
+    void nearControlCharactersAreRenamed()
+    {
+        QFETCH(QString, prefix);
+        TempFolder dir;
+        dir.make("a.txt");
+        core::NameTable table;
+        const BatchOutcome outcome = run({"a.txt"}, dir.path(), {prefix, {}, {}}, table);
+        QCOMPARE(outcome.kind, BatchOutcome::Finished);
+        QCOMPARE(dir.contents(prefix.toUtf8() + "a.txt"), QByteArray("a.txt"));
     }
 
     void emptyPrefixTouchesNothing()
@@ -315,6 +364,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("refused");
         const int stop = int(platform::MessageIcon::Stop);
         const int exclamation = int(platform::MessageIcon::Exclamation);
         const QString error = QStringLiteral(u"変換エラー");
@@ -328,12 +378,13 @@ private Q_SLOTS:
         };
         auto row = [&](const char *name, BatchOutcome::Kind kind, int listed, int renamed,
                        const QByteArray &newName, FsFailure failure, int errorNumber,
-                       const QString &fileSystem, const QString &text) {
+                       const QString &fileSystem, const QString &text, int refused = -1) {
             const bool failedRun =
                 kind == BatchOutcome::Failed || kind == BatchOutcome::FolderUnread;
             QTest::newRow(name) << int(kind) << listed << renamed << newName << int(failure)
                                 << errorNumber << fileSystem << text
-                                << (failedRun ? stop : exclamation) << (failedRun ? error : notice);
+                                << (failedRun ? stop : exclamation) << (failedRun ? error : notice)
+                                << refused;
         };
         row("finished", BatchOutcome::Finished, 2, 2, {}, FsFailure::None, 0, {},
             QStringLiteral(u"もう、終わったヨ!!"));
@@ -429,11 +480,35 @@ private Q_SLOTS:
                        QStringLiteral(u"予期しないエラーです（ENOKEY）。"), 0));
         row("slash", BatchOutcome::Failed, 3, 0, "x/<b>a.txt", FsFailure::None, 0, {},
             failedText(QStringLiteral(u"x/<b>a.txt"),
-                       QStringLiteral(u"ファイル名に「/」は使えません。"), 0));
+                       QStringLiteral(u"ファイル名に「/」は使えません。"), 0),
+            u'/');
+        // A control character is named, in the reason and in the new name.
+        auto controlText = [](const QString &name) {
+            return QStringLiteral(u"新しい名前に、ファイル名には使えない制御文字（%1）が入って"
+                                  u"います。名前の欄から取り除いて、(Enter)を押してください。")
+                .arg(name);
+        };
         row("NUL", BatchOutcome::Failed, 3, 0, QByteArray("x\0<b>a.txt", 10), FsFailure::None, 0,
             {},
-            failedText(QStringLiteral(u"x") + QChar(0) + QStringLiteral(u"<b>a.txt"),
-                       QStringLiteral(u"ファイル名にNUL文字は使えません。"), 0));
+            failedText(QStringLiteral(u"x【NUL】<b>a.txt"), controlText(QStringLiteral(u"NUL")), 0),
+            0);
+        row("line break", BatchOutcome::Failed, 3, 0, "a\nb<b>a.txt", FsFailure::None, 0, {},
+            failedText(QStringLiteral(u"a【改行】b<b>a.txt"), controlText(QStringLiteral(u"改行")),
+                       0),
+            0x0a);
+        row("tab", BatchOutcome::Failed, 3, 0, "\t<b>a.txt", FsFailure::None, 0, {},
+            failedText(QStringLiteral(u"【タブ】<b>a.txt"), controlText(QStringLiteral(u"タブ")),
+                       0),
+            0x09);
+        row("ESC", BatchOutcome::Failed, 3, 0, "\x1b[1m<b>a.txt", FsFailure::None, 0, {},
+            failedText(QStringLiteral(u"【ESC】[1m<b>a.txt"), controlText(QStringLiteral(u"ESC")),
+                       0),
+            0x1b);
+        row("C1 control by its code", BatchOutcome::Failed, 3, 0, "\xc2\x9b<b>a.txt",
+            FsFailure::None, 0, {},
+            failedText(QStringLiteral(u"【U+009B】<b>a.txt"),
+                       controlText(QStringLiteral(u"U+009B")), 0),
+            0x9b);
     }
     void messages()
     {
@@ -447,6 +522,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, icon);
         QFETCH(QString, title);
+        QFETCH(int, refused);
         BatchOutcome outcome;
         outcome.kind = BatchOutcome::Kind(kind);
         outcome.listed = listed;
@@ -456,6 +532,7 @@ private Q_SLOTS:
         outcome.newName = newName;
         outcome.result = {platform::FsFailure(failure), error, fileSystem};
         outcome.folderError = error;
+        outcome.refused = refused;
         const platform::Message message = core::batchMessage(outcome);
         QCOMPARE(message.text, text);
         QCOMPARE(int(message.icon), icon);

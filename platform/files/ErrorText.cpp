@@ -1,6 +1,6 @@
 #include "platform/files/ErrorText.h"
 
-#include "platform/files/NativeName.h"
+#include "platform/files/Message.h"
 
 #include <cerrno>
 #include <cstring>
@@ -104,18 +104,18 @@ QString renameFailureText(const FsResult &result)
         return errorText(result.error, FileOperation::Renaming) +
                QStringLiteral(u"このファイルには、新しい名前のほかに「%1」という名前も"
                               u"残っていることがあります（同じファイルの二つの名前です）。")
-                   .arg(displayName(result.asideName));
+                   .arg(quoted(result.asideName));
     case FsFailure::KeptAside:
         return QStringLiteral(u"名前を変えている間に、ほかのプログラムが元の名前でファイルを"
                               u"保存しました。そのファイルは「%1」という名前で残しています"
                               u"（同じフォルダーの隠しファイルです）。ファイルは失われていません。")
-            .arg(displayName(result.asideName));
+            .arg(quoted(result.asideName));
     case FsFailure::NoSafeRename:
         return QStringLiteral(u"このドライブの形式（%1）では、ほかのファイルを置き換える"
                               u"おそれなしに名前を変えることができません。"
                               u"ファイルを別の形式のドライブにコピーしてから変換するか、"
                               u"このドライブをカーネル標準のドライバーでマウントし直してください。")
-            .arg(result.fileSystem.isEmpty() ? QStringLiteral(u"不明") : result.fileSystem);
+            .arg(result.fileSystem.isEmpty() ? QStringLiteral(u"不明") : quoted(result.fileSystem));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -19,5 +20,18 @@ struct Message {
     MessageIcon icon = MessageIcon::None;
     QString title;
 };
+
+// The most characters of a name or path that a message quotes: a longer one
+// is shortened in the middle, its start and its end kept.
+constexpr int QuotedLength = 64;
+
+// A file name or path (or any text from outside, such as a drive's source)
+// as every message quotes it: its control characters shown by name
+// (visibleText), and a text longer than QuotedLength cut in the middle with
+// "…". So a message stays a few lines on any screen whatever the names in it
+// (a message box is as tall as its text, and a name may run to thousands of
+// characters).
+QString quoted(const QString &text);
+QString quoted(const QByteArray &name); // a name's bytes, shown as displayName shows them
 
 } // namespace platform

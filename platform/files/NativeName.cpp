@@ -1,10 +1,53 @@
 #include "platform/files/NativeName.h"
 
+#include <algorithm>
+
 namespace platform {
 
 QString displayName(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes);
+}
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+QString controlName(char32_t c)
+{
+    switch (c) {
+    case 0x00:
+        return QStringLiteral(u"NUL");
+    case 0x09:
+        return QStringLiteral(u"タブ");
+    case 0x0a:
+        return QStringLiteral(u"改行");
+    case 0x0d:
+        return QStringLiteral(u"改行(CR)");
+    case 0x1b:
+        return QStringLiteral(u"ESC");
+    case 0x7f:
+        return QStringLiteral(u"DEL");
+    default:
+        return QStringLiteral(u"U+%1").arg(uint(c), 4, 16, QChar(u'0')).toUpper();
+    }
+}
+
+QString visibleText(const QString &text)
+{
+    // Control characters are all single UTF-16 units.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (isControl(c.unicode()))
+            out += QChar(u'【') + controlName(c.unicode()) + QChar(u'】');
+        else
+            out += c;
+    }
+    return out;
 }
 
 QByteArray nativeName(const QString &text)

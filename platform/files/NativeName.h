@@ -12,6 +12,18 @@ namespace platform {
 // Shows bytes as text: valid UTF-8 as it is, each invalid sequence as U+FFFD.
 QString displayName(const QByteArray &bytes);
 
+// Whether c is a control character (C0, DEL or C1): it has no picture of
+// its own, and in a name it breaks the line or hides.
+bool isControl(char32_t c);
+
+// The name a user knows a control character by (「改行」「タブ」「ESC」...),
+// else its code ("U+0085").
+QString controlName(char32_t c);
+
+// text with each control character shown by its name between 【】, so that a
+// name holding one shows on one line, and shows that it holds one.
+QString visibleText(const QString &text);
+
 // The bytes that stand for a typed text in a file name (always UTF-8 here).
 QByteArray nativeName(const QString &text);
 
