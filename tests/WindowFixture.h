@@ -8,7 +8,10 @@
 #include "ui/Form1.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <type_traits>
@@ -30,6 +33,31 @@ public:
     }
     void endProgram() override { ++ends; }
 };
+
+// A message as the desktop's real box shows it (offscreen), closed at once:
+// the box's outer size, the screen it stands on, and the text it shows.
+struct ShownBox {
+    QSize size;
+    QRect screen;
+    QString text;
+};
+inline ShownBox showInRealBox(const platform::Message &message)
+{
+    ShownBox shown;
+    QTimer::singleShot(0, [&] {
+        QWidget *open = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(open)) {
+            shown.size = box->frameGeometry().size();
+            shown.screen = box->screen()->availableGeometry();
+            shown.text = box->text();
+        }
+        if (open)
+            open->close();
+    });
+    platform::QtDesktop desktop;
+    desktop.messageBox(message);
+    return shown;
+}
 
 // A set of drives of the test's choosing: mount points that are real folders
 // (ready) or paths that do not exist (a drive that is not ready).

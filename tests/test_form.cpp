@@ -4,6 +4,8 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
+#include "platform/files/ErrorText.h"
+#include "platform/files/Message.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
@@ -17,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -837,6 +841,145 @@ private Q_SLOTS:
         text1()->setText(QString(40000, u'x'));
         QTest::keyClick(text1(), Qt::Key_Y);
         QCOMPARE(text1()->text().size(), 40001);
+    }
+
+    // A control character pasted into the name box (where no key types one)
+    // shows by name in the preview, and the run refuses the name at the first
+    // file, naming the character: no file gets such a name.
+    void pastedControlCharacterIsRefused_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("two lines") << QStringLiteral(u"ab\ncd") << QStringLiteral(u"ab【改行】cd")
+                                   << QStringLiteral(u"改行");
+        QTest::newRow("Windows line end")
+            << QStringLiteral(u"ab\r\n") << QStringLiteral(u"ab【改行(CR)】【改行】")
+            << QStringLiteral(u"改行(CR)");
+        QTest::newRow("tab") << QStringLiteral(u"a\tb") << QStringLiteral(u"a【タブ】b")
+                             << QStringLiteral(u"タブ");
+        QTest::newRow("terminal colour")
+            << QStringLiteral(u"\x1b[31mx") << QStringLiteral(u"【ESC】[31mx")
+            << QStringLiteral(u"ESC");
+    }
+    void pastedControlCharacterIsRefused()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(QString, named);
+        openWorkFolder();
+        QGuiApplication::clipboard()->setText(pasted);
+        text1()->setFocus();
+        QTest::keyClick(text1(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(text1()->text(), pasted);
+        QTest::keyClick(text1(), Qt::Key_Return);
+        QCOMPARE(preview(), QStringLiteral(u"\\") + shown + QStringLiteral(u"***"));
+        QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:変換エラー")}));
+        QCOMPARE(m_desktop.boxes.at(0).text,
+                 QStringLiteral(u"「a.txt」を「%1a.txt」に変換できませんでした。\n"
+                                u"理由: 新しい名前に、ファイル名には使えない制御文字（%2）が"
+                                u"入っています。名前の欄から取り除いて、(Enter)を押してください。\n"
+                                u"それまでに0個のファイルを変換しました。残りのファイルは変換して"
+                                u"いません。")
+                     .arg(shown, named));
+        QCOMPARE(
+            QDir(QFile::decodeName(m_root->file("work"))).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    }
+
+    // Every message that quotes a name or a path fits the screen, and shows
+    // the rest of its text whole, however long the name: each name is
+    // shortened in the middle. (A name of 100,000 characters made a box
+    // 32,767 pixels tall, its OK button far below the screen.)
+    void messagesFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("name");
+        const QList<std::pair<const char *, QString>> names{
+            {"latin", QString(100000, u'a')},
+            {"wide letters", QString(100000, u'W')},
+            {"kana", QString(100000, u'あ')},
+            {"folders", QStringLiteral(u"/写真").repeated(33333)},
+            {"line breaks", QString(100000, u'\n')},
+        };
+        for (const char *message : {"typed name refused by the drive", "folder error",
+                                    "folder moved", "folder unread", "no safe rename"})
+            for (const auto &[kind, name] : names) {
+                // A typed "/" or line break is refused before any drive is asked.
+                if (message == std::string_view("typed name refused by the drive") &&
+                    (name.contains(u'/') || name.contains(u'\n')))
+                    continue;
+                QTest::addRow("%s: %s", message, kind) << QString::fromLatin1(message) << name;
+            }
+    }
+    void messagesFitTheScreen()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, name);
+        const QString failed = QStringLiteral(u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
+                                              u"それまでに0個のファイルを変換しました。"
+                                              u"残りのファイルは変換していません。");
+        const QString fromOutside = platform::quoted(name);
+        QString expected;
+        if (message == QLatin1String("typed name refused by the drive")) {
+            openWorkFolder();
+            text1()->setFocus();
+            text1()->setText(name);
+            QTest::keyClick(text1(), Qt::Key_Return);
+            QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+            expected = failed.arg(
+                QStringLiteral("a.txt"), platform::quoted(name + QStringLiteral("a.txt")),
+                platform::errorText(ENAMETOOLONG, platform::FileOperation::Renaming));
+        } else if (message == QLatin1String("folder error")) {
+            Q_EMIT control<platform::FolderList>(QStringLiteral("Dir1"))
+                ->openFailed(name.toUtf8(), EACCES);
+            expected = QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
+                           .arg(fromOutside, platform::errorText(EACCES));
+        } else if (message == QLatin1String("no safe rename")) {
+            core::BatchOutcome outcome;
+            outcome.kind = core::BatchOutcome::Failed;
+            outcome.failedName = "a.txt";
+            outcome.newName = "xa.txt";
+            outcome.result = {platform::FsFailure::NoSafeRename, EPERM,
+                              QStringLiteral("fuse, ") + name};
+            m_desktop.messageBox(core::batchMessage(outcome));
+            expected =
+                failed.arg(QStringLiteral("a.txt"), QStringLiteral("xa.txt"),
+                           platform::renameFailureText({platform::FsFailure::NoSafeRename, EPERM,
+                                                        QStringLiteral("fuse, ") + name}));
+        } else {
+            const bool moved = message == QLatin1String("folder moved");
+            m_desktop.messageBox(core::batchMessage(
+                moved ? [&] {
+                    core::BatchOutcome outcome;
+                    outcome.kind = core::BatchOutcome::FolderChanged;
+                    outcome.folderPath = name.toUtf8();
+                    return outcome;
+                }()
+                      : core::unreadFolder(name.toUtf8(), EIO)));
+            expected = moved ? QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動"
+                                              u"されたか、置き換えられました。ファイルは一つも"
+                                              u"変換していません。\nフォルダーを開き直して"
+                                              u"ください。")
+                                   .arg(fromOutside)
+                             : QStringLiteral(u"フォルダー「%1」を読めなかったため、ファイルは"
+                                              u"一つも変換していません。\n理由: %2")
+                                   .arg(fromOutside, platform::errorText(EIO));
+        }
+        QCOMPARE(m_desktop.boxes.size(), 1);
+        QCOMPARE(m_desktop.boxes.at(0).text, expected);
+        const ShownBox shown = showInRealBox(m_desktop.boxes.at(0));
+        QCOMPARE(shown.text, expected);
+        QVERIFY2(shown.size.width() <= 1024 && shown.size.height() <= 768 &&
+                     QRect(shown.screen.topLeft(), shown.size).height() <= shown.screen.height() &&
+                     shown.size.width() <= shown.screen.width(),
+                 qPrintable(QStringLiteral("%1x%2 on a screen of %3x%4")
+                                .arg(shown.size.width())
+                                .arg(shown.size.height())
+                                .arg(shown.screen.width())
+                                .arg(shown.screen.height())));
     }
 
     void folderListHasNoExpanders()

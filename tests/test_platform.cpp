@@ -3,6 +3,7 @@
 #include "platform/files/ErrorText.h"
 #include "platform/files/FolderHandle.h"
 #include "platform/files/Listing.h"
+#include "platform/files/Message.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/Rename.h"
 #include "platform/files/SystemCalls.h"
@@ -737,6 +738,55 @@ private Q_SLOTS:
         const platform::FsResult result{FsFailure(failure), error, QStringLiteral("fuse.fusefat"),
                                         ".mimoza-aside-7-1"};
         QCOMPARE(platform::renameFailureText(result), text);
+    }
+
+    // How a message quotes a name: whole up to QuotedLength characters, else
+    // its start and its end around "…", never splitting a character; control
+    // characters by name.
+    void quotedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const QString a32(32, u'a');
+        const QString z31(31, u'z');
+        QTest::newRow("short name whole")
+            << QStringLiteral(u"写真/2023 旅行.jpg") << QStringLiteral(u"写真/2023 旅行.jpg");
+        QTest::newRow("64 characters whole") << QString(64, u'a') << QString(64, u'a');
+        QTest::newRow("65 cut in the middle")
+            << a32 + QStringLiteral(u"bc") + z31 << a32 + QStringLiteral(u"…") + z31;
+        QTest::newRow("100,000 characters: start and end kept")
+            << QStringLiteral(u"S") + QString(99998, u'x') + QStringLiteral(u"E")
+            << QStringLiteral(u"S") + QString(31, u'x') + QStringLiteral(u"…") + QString(30, u'x') +
+                   QStringLiteral(u"E");
+        // 😀 is two UTF-16 units; both cuts fall between them, and the
+        // characters so split are left out whole.
+        QTest::newRow("surrogate pairs kept whole")
+            << QString(31, u'a') + QStringLiteral(u"😀") + QString(40, u'm') + QStringLiteral(u"😀") +
+                   QString(30, u'z')
+            << QString(31, u'a') + QStringLiteral(u"…") + QString(30, u'z');
+        QTest::newRow("letter kept with its mark")
+            << QString(31, u'a') + QStringLiteral(u"e\u0301") + QString(40, u'm') +
+                   QStringLiteral(u"e\u0301") + QString(29, u'z')
+            << QString(31, u'a') + QStringLiteral(u"…e\u0301") + QString(29, u'z');
+        QTest::newRow("control characters by name")
+            << QStringLiteral(u"a\nb\tc\x1b\x7f") + QChar(0x9b)
+            << QStringLiteral(u"a【改行】b【タブ】c【ESC】【DEL】【U+009B】");
+        QTest::newRow("cut first, then named: the name of a control is never cut")
+            << QString(31, u'a') + QStringLiteral(u"\n\n") + QString(100, u'm') + z31
+            << QString(31, u'a') + QStringLiteral(u"【改行】…") + z31;
+    }
+    void quotedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::quoted(name), shown);
+        QCOMPARE(platform::quoted(name.toUtf8()), shown);
+    }
+
+    void quotedNameShowsInvalidBytes()
+    {
+        QCOMPARE(platform::quoted(QByteArray("caf\xe9\n.txt")),
+                 QStringLiteral(u"caf\ufffd【改行】.txt"));
     }
 
     // A message box shows its text as it is: a file named "<b>bold.txt" is
