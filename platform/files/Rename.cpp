@@ -7,11 +7,13 @@
 #include <libmount.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -89,9 +91,20 @@ std::optional<bool> markedAlike(const FolderHandle &folder, const QByteArray &as
     const struct timespec marked[2] = {mark, {look.modifiedSeconds, look.modifiedNanoseconds}};
     if (::utimensat(folder.fd(), aside.constData(), marked, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    FileLook seen;
-    const bool alike = freshLook(folder, other, seen) == 0 && seen.accessedSeconds == mark.tv_sec &&
-                       seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+    // sshfs keeps what it saw of each name, and an opening renews that only
+    // when nothing was written through the drive meanwhile: another program
+    // writing there at that moment leaves other's old access time in view.
+    // So a mark not seen is looked for again a few times before it counts as
+    // absent (a look again cannot make another file alike: only a name of
+    // the marked file shows the mark).
+    bool alike = false;
+    for (int look = 0; look < 5 && !alike; ++look) {
+        if (look > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        FileLook seen;
+        alike = freshLook(folder, other, seen) == 0 && seen.accessedSeconds == mark.tv_sec &&
+                seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+    }
     const struct timespec former[2] = {{look.accessedSeconds, look.accessedNanoseconds},
                                        {look.modifiedSeconds, look.modifiedNanoseconds}};
     ::utimensat(folder.fd(), aside.constData(), former, AT_SYMLINK_NOFOLLOW);
