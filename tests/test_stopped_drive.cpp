@@ -14,7 +14,7 @@
 // down by FuseServer; should this process die first, the cleanup script
 // (a CTest fixture) resumes and ends the servers from the state file.
 #include "platform/files/ErrorText.h"
-#include "platform/files/NativeName.h"
+#include "platform/files/Message.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/FolderList.h"
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(m_desktop.events,
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
         const QString text = m_desktop.boxes.last().text;
-        QVERIFY2(text.contains(platform::displayName(mountPoint())) &&
+        QVERIFY2(text.contains(platform::quoted(mountPoint())) &&
                      text.contains(platform::errorText(ETIMEDOUT)),
                  qPrintable(text));
         QCOMPARE(dir1()->path(), m_root->path()); // nothing moved
@@ -435,7 +435,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
         QCOMPARE(m_desktop.boxes.last().text,
                  QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
-                     .arg(platform::displayName(slow), readError));
+                     .arg(platform::quoted(slow), readError));
         QCOMPARE(control<platform::FileList>("File1")->count(), qint16(0));
 
         m_desktop.events.clear();
@@ -446,7 +446,7 @@ private Q_SLOTS:
         QCOMPARE(m_desktop.boxes.last().text,
                  QStringLiteral(u"フォルダー「%1」を読めなかったため、"
                                 u"ファイルは一つも変換していません。\n理由: %2")
-                     .arg(platform::displayName(slow), readError));
+                     .arg(platform::quoted(slow), readError));
         m_form.reset();
     }
 
@@ -519,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(m_desktop.boxes.last().text,
                  QStringLiteral(u"フォルダー「%1」を読めなかったため、"
                                 u"ファイルは一つも変換していません。\n理由: %2")
-                     .arg(platform::displayName(folder), platform::errorText(error)));
+                     .arg(platform::quoted(folder), platform::errorText(error)));
         m_form.reset();
         ssh.reset();
         m_mount.reset(); // the stopped server goes on: a rename would land now

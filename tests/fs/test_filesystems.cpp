@@ -5,6 +5,7 @@
 #include "platform/files/ErrorText.h"
 #include "platform/files/FolderHandle.h"
 #include "platform/files/Listing.h"
+#include "platform/files/Message.h"
 #include "platform/files/Rename.h"
 #include "platform/files/SystemCalls.h"
 
@@ -170,7 +171,7 @@ QString failedText(const QString &name, const QString &newName, const QString &r
     return QStringLiteral(u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
                           u"それまでに%4個のファイルを変換しました。残りのファイルは変換して"
                           u"いません。")
-        .arg(name, newName, reason)
+        .arg(platform::quoted(name), platform::quoted(newName), reason)
         .arg(renamed);
 }
 
@@ -180,7 +181,7 @@ QString refusal(const QString &type)
                           u"なしに名前を変えることができません。ファイルを別の形式のドライブ"
                           u"にコピーしてから変換するか、このドライブをカーネル標準のドライバー"
                           u"でマウントし直してください。")
-        .arg(type);
+        .arg(platform::quoted(type));
 }
 
 } // namespace
@@ -279,8 +280,8 @@ private Q_SLOTS:
                 QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
                                u"置き換えられました。ファイルは一つも変換していません。\n"
                                u"フォルダーを開き直してください。")
-                    .arg(QFile::decodeName(m.path) +
-                         QStringLiteral("/folder swapped after listing")),
+                    .arg(platform::quoted(QFile::decodeName(m.path) +
+                                          QStringLiteral("/folder swapped after listing"))),
                 {QStringLiteral("a.txt=other"), QStringLiteral("b.txt=other"),
                  QStringLiteral("c.txt=other")});
             row("old name saved over between link and unlink", "x",
@@ -318,8 +319,9 @@ private Q_SLOTS:
                         : QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
                                          u"置き換えられました。ファイルは一つも変換していません。\n"
                                          u"フォルダーを開き直してください。")
-                              .arg(QFile::decodeName(m.path) +
-                                   QStringLiteral("/folder replaced on the far side")),
+                              .arg(platform::quoted(
+                                  QFile::decodeName(m.path) +
+                                  QStringLiteral("/folder replaced on the far side"))),
                     {QStringLiteral("a.txt=other"), QStringLiteral("b.txt=other"),
                      QStringLiteral("c.txt=other")});
             if (!m.farSide.isEmpty())
