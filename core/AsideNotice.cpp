@@ -8,18 +8,29 @@ namespace core {
 namespace {
 
 // A name as the notice shows it: one of up to 255 bytes would fill the
-// screen, so a long one keeps its start and its end (where the extension is).
+// screen, so a long one keeps its start and its end (where the extension is),
+// whole characters only.
 QString shortName(const QByteArray &name)
 {
     constexpr qsizetype keep = 24;
-    const QList<uint> points = platform::displayName(name).toUcs4();
-    if (points.size() <= 2 * keep + 1)
-        return platform::displayName(name);
-    const QList<uint> start = points.first(keep);
-    const QList<uint> end = points.last(keep);
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(start.constData()), keep) +
-           QChar(u'…') +
-           QString::fromUcs4(reinterpret_cast<const char32_t *>(end.constData()), keep);
+    const QString text = platform::displayName(name);
+    const auto pairAt = [&](qsizetype i) {
+        return i + 1 < text.size() && text.at(i).isHighSurrogate() &&
+               text.at(i + 1).isLowSurrogate();
+    };
+    qsizetype head = 0; // UTF-16 units of the first keep characters
+    for (qsizetype n = 0; n < keep && head < text.size(); ++n)
+        head += pairAt(head) ? 2 : 1;
+    qsizetype tail = text.size(); // where the last keep characters start
+    for (qsizetype n = 0; n < keep && tail > head; ++n)
+        tail -= tail >= 2 && pairAt(tail - 2) ? 2 : 1;
+    // Shortened only where at least two characters would go.
+    qsizetype between = 0;
+    for (qsizetype i = head; i < tail && between < 2; ++between)
+        i += pairAt(i) ? 2 : 1;
+    if (between < 2)
+        return text;
+    return text.first(head) + QChar(u'…') + text.sliced(tail);
 }
 
 } // namespace

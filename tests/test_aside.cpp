@@ -282,6 +282,12 @@ private Q_SLOTS:
         QVERIFY(message.text.contains(QStringLiteral(u"end.txt」と同じ")));
         QVERIFY(message.text.contains(QStringLiteral(u"/last」に")));
         QVERIFY(message.text.contains(QStringLiteral(u"「𠮷𠮷")));
+        // Up to 49 characters a name is shown whole; at 50 the middle gives way.
+        const QByteArray whole =
+            QString(QStringLiteral(u"𠮷").repeated(45) + QStringLiteral(u".txt")).toUtf8();
+        QVERIFY(core::asideMessage("/d", {{whole, {}, 0}}).text.contains(QString::fromUtf8(whole)));
+        QVERIFY(!core::asideMessage("/d", {{"a" + whole, {}, 0}})
+                     .text.contains(QString::fromUtf8(whole)));
         for (qsizetype i = 0; i < message.text.size(); ++i)
             QVERIFY(!message.text.at(i).isSurrogate() ||
                     (message.text.at(i).isHighSurrogate() && i + 1 < message.text.size() &&
