@@ -10,7 +10,9 @@ a user's next click, killed in turn at its first such call, and one more.
 After it: no hidden name of the program's own is left
 untold (here every one is provably a second name, so none is left at all),
 every file's contents are there under a visible name, none is changed, and no
-access time is left at 1970 by a mark that was never put back.
+access time is left at 1970 by a mark that was never put back. And on each
+drive, hidden names that are not provably second names (another file that
+looks the same, the only name of a file) are kept and told.
 
 Usage: kill_steps.py RENAME_ONCE. Exit 77 (skipped) where it cannot mount:
 not root, no FUSE device, a tool missing; exit 1 instead under
@@ -121,10 +123,11 @@ def run(binary, folder, prefix, kill=None):
     killed = done.returncode in (-signal.SIGKILL, 128 + signal.SIGKILL)
     if not killed and done.returncode != 0:
         raise RuntimeError(f"{command} ended with {done.returncode}: {done.stderr!r}")
-    told = set()
+    told = {}  # hidden name -> the visible name it may belong to, or "-"
     for line in done.stdout.splitlines():
         if line.startswith(b"kept "):
-            told.add(line.split(b" ")[1])
+            _, name, visible, _ = line.split(b" ")
+            told[name] = visible
     return killed, told
 
 
@@ -154,6 +157,32 @@ def check(folder, told, case):
     for original, data in FILES.items():
         if data not in seen:
             faults.append(f"{case}: the contents of {original!r} are under no visible name")
+    return faults
+
+
+def look_alike(binary, point, far, drive):
+    """Hidden names that are not provably second names: another file of the
+    same size and times as a visible one (on sshfs only the mark tells them
+    apart), and a file whose visible name was deleted. Both kept and told."""
+    faults = []
+    folder = os.path.join(point, "look-alike")
+    os.mkdir(folder)
+    for name, data in ((b"a.txt", b"same size 1\n"), (b".mimoza-aside-1-1", b"same size 2\n"),
+                       (b".mimoza-aside-1-2", b"only name\n")):
+        with open(os.path.join(folder.encode(), name), "wb") as f:
+            f.write(data)
+    # The same times, set where the drive keeps the files.
+    where = os.path.join(far, "look-alike") if far else folder
+    times = os.stat(os.path.join(where, "a.txt"))
+    os.utime(os.path.join(where, ".mimoza-aside-1-1"), ns=(times.st_atime_ns, times.st_mtime_ns))
+    _, told = run(binary, folder, "x")
+    if told != {b".mimoza-aside-1-1": b"a.txt", b".mimoza-aside-1-2": b"-"}:
+        faults.append(f"{drive} look-alike: told {told!r}")
+    for name, data in ((b"xa.txt", b"same size 1\n"), (b".mimoza-aside-1-1", b"same size 2\n"),
+                       (b".mimoza-aside-1-2", b"only name\n")):
+        path = os.path.join(where.encode(), name)
+        if not os.path.exists(path) or open(path, "rb").read() != data:
+            faults.append(f"{drive} look-alike: {name!r} lost or changed")
     return faults
 
 
@@ -201,6 +230,7 @@ def main():
                     run(binary, folder, "x", (call, 1))
                     _, told = run(binary, folder, "x")
                     faults += check(os.path.join(far, name) if far else folder, told, case)
+            faults += look_alike(binary, point, far, drive)
             print(f"{drive}: killed at every step, then a later run", flush=True)
     finally:
         mounts.cleanup()
