@@ -24,10 +24,11 @@ struct FolderNames {
     int error = 0;
 };
 
-// The folder's hidden names of the program's own and its visible names, read
-// anew. A descriptor of its own: one duplicated from the handle would share
-// its reading position.
-FolderNames readNames(const FolderHandle &folder)
+// The folder's hidden names of the program's own, read anew, and (only when
+// asked: most folders hold none of those, and a name kept costs memory) its
+// visible names. A descriptor of its own: one duplicated from the handle
+// would share its reading position.
+FolderNames readNames(const FolderHandle &folder, bool visibleToo)
 {
     FolderNames names;
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -40,11 +41,11 @@ FolderNames readNames(const FolderHandle &folder)
     }
     errno = 0;
     while (const dirent *entry = systemCalls().readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
+        const QByteArrayView name(entry->d_name);
         if (isAsideName(name))
-            names.aside.push_back(name);
-        else if (!name.startsWith('.'))
-            names.visible.push_back(name);
+            names.aside.emplace_back(name.toByteArray());
+        else if (visibleToo && !name.startsWith('.'))
+            names.visible.emplace_back(name.toByteArray());
         errno = 0;
     }
     names.error = errno;
@@ -112,13 +113,13 @@ void settleOne(const FolderHandle &folder, const QByteArray &aside,
 
 } // namespace
 
-bool isAsideName(const QByteArray &name)
+bool isAsideName(QByteArrayView name)
 {
     // .mimoza-aside-<process>-<n>, both numbers in decimal digits.
-    static const QByteArray stem = ".mimoza-aside-";
+    constexpr QByteArrayView stem(".mimoza-aside-");
     if (!name.startsWith(stem))
         return false;
-    const QByteArray rest = name.mid(stem.size());
+    const QByteArrayView rest = name.sliced(stem.size());
     const qsizetype dash = rest.indexOf('-');
     if (dash <= 0 || dash == rest.size() - 1)
         return false;
@@ -133,7 +134,9 @@ AsideSettlement settleAsideNames(const FolderHandle &folder)
     AsideSettlement settlement;
     if (!folder.isOpen())
         return settlement;
-    const FolderNames names = readNames(folder);
+    FolderNames names = readNames(folder, false);
+    if (!names.aside.empty() && names.error == 0)
+        names = readNames(folder, true);
     settlement.error = names.error;
     for (const QByteArray &aside : names.aside)
         settleOne(folder, aside, names.visible, settlement);

@@ -9,13 +9,14 @@
 #include "platform/files/FolderHandle.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <vector>
 
 namespace platform {
 
 // Whether name has the form of the program's own hidden names.
-bool isAsideName(const QByteArray &name);
+bool isAsideName(QByteArrayView name);
 
 // A hidden name of the program's own that was kept.
 struct KeptAsideName {
