@@ -45,6 +45,10 @@ struct BatchOutcome {
     QByteArray newName;        // the name it was to take
     platform::FsResult result; // why; no failure for a name with "/" or NUL
     int folderError = 0;       // FolderUnread: the errno
+    // Finished or Failed after renames: the errno of the sync of the folder
+    // that failed, so the renames may not be on the device yet; 0 when they
+    // are, or when the drive cannot sync a folder.
+    int syncError = 0;
 };
 
 using Renamer = std::function<platform::FsResult(const platform::FolderHandle &, const QByteArray &,
@@ -56,7 +60,9 @@ using Renamer = std::function<platform::FsResult(const platform::FolderHandle &,
 // listed; folderPath is where that folder was. When folderPath no longer
 // leads to it, or its drive cannot say so (gone, or no answer within the
 // limit of every look at a drive), nothing is renamed. Never replaces a file; the first refused
-// rename ends the run.
+// rename ends the run. Once a rename has been made, the run (finished or
+// stopped) returns only after the folder has been synced, so that what its
+// message tells is what the device holds.
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
                                const platform::FolderHandle &folder, const QByteArray &folderPath,
                                const RenameSettings &settings, NameTable &table,
