@@ -22,7 +22,7 @@ skip() {
 missing=()
 for tool in mkfs.ext4 mkfs.xfs mkfs.btrfs mkntfs mkfs.vfat mkfs.exfat bindfs ntfs-3g fusefat \
     mount.exfat-fuse fusermount losetup sshfs socat /usr/lib/openssh/sftp-server \
-    e2fsck xfs_repair btrfs; do
+    e2fsck xfs_repair btrfs ntfsfix; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -123,7 +123,7 @@ img=$(image ntfs 64M)
 mkntfs -F -q "$img" >/dev/null 2>&1 || fail ntfs-3g
 loop "$img" || fail ntfs-3g
 ntfs-3g -o windows_names "$device" "$work/ntfs-3g" || fail ntfs-3g
-add ntfs-3g "$work/ntfs-3g" "fuseblk, $device"
+add ntfs-3g "$work/ntfs-3g" "fuseblk, $device" "" "$img"
 
 mkdir -p "$work/fusefat"
 img=$(image fat 64M)

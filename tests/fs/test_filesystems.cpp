@@ -661,22 +661,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("root");
         QTest::addColumn<QByteArray>("image");
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("drive");
         QTest::addColumn<bool>("stops");
         for (const Mount &m : mounts()) {
             if (m.image.isEmpty())
                 continue;
             QTest::addRow("%s: finished", qPrintable(m.name))
-                << m.path << m.image << m.type << false;
+                << m.path << m.image << m.name << false;
             QTest::addRow("%s: stopped half-way", qPrintable(m.name))
-                << m.path << m.image << m.type << true;
+                << m.path << m.image << m.name << true;
         }
     }
     void renamesOnTheDevice()
     {
         QFETCH(QByteArray, root);
         QFETCH(QByteArray, image);
-        QFETCH(QString, type);
+        QFETCH(QString, drive);
         QFETCH(bool, stops);
         const QByteArray case_ = stops ? "stopped on the device" : "on the device";
         const QByteArray folder = root + '/' + case_;
@@ -735,13 +735,16 @@ private Q_SLOTS:
                     ::umount2(point.constData(), MNT_DETACH);
             }
         } unmount{point};
-        // A copy of a mounted xfs or btrfs bears the same identity as the
-        // original, which those drivers refuse without being told.
+        // A copy of a mounted xfs bears the same identity as the original,
+        // which that driver refuses without being told.
+        const bool ntfs = drive == QLatin1String("ntfs-3g");
         QString options = QStringLiteral("loop");
-        if (type == QLatin1String("xfs"))
+        if (drive == QLatin1String("xfs"))
             options += QStringLiteral(",nouuid");
-        QCOMPARE(runTool(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"),
-                                                   options, copy, QFile::decodeName(point)}),
+        QCOMPARE(runTool(ntfs ? QStringLiteral("ntfs-3g") : QStringLiteral("mount"),
+                         ntfs ? QStringList{copy, QFile::decodeName(point)}
+                              : QStringList{QStringLiteral("-t"), drive, QStringLiteral("-o"),
+                                            options, copy, QFile::decodeName(point)}),
                  0);
         unmount.mounted = true;
         const QByteArray onDevice = point + '/' + case_;
@@ -757,13 +760,14 @@ private Q_SLOTS:
         QCOMPARE(::umount2(point.constData(), 0), 0);
         unmount.mounted = false;
         // The copy, its journal replayed by the mount, is whole.
-        const QString checker = type == QLatin1String("ext4")  ? QStringLiteral("e2fsck")
-                                : type == QLatin1String("xfs") ? QStringLiteral("xfs_repair")
-                                                               : QStringLiteral("btrfs");
+        const QString checker = drive == QLatin1String("ext4")  ? QStringLiteral("e2fsck")
+                                : drive == QLatin1String("xfs") ? QStringLiteral("xfs_repair")
+                                : ntfs                          ? QStringLiteral("ntfsfix")
+                                                                : QStringLiteral("btrfs");
         QStringList checkerArguments{QStringLiteral("-n"), copy};
-        if (type == QLatin1String("ext4"))
+        if (drive == QLatin1String("ext4"))
             checkerArguments.prepend(QStringLiteral("-f"));
-        if (type == QLatin1String("btrfs"))
+        if (drive == QLatin1String("btrfs"))
             checkerArguments = {QStringLiteral("check"), QStringLiteral("--readonly"), copy};
         QCOMPARE(runTool(checker, checkerArguments), 0);
     }
