@@ -48,7 +48,7 @@ FileLook fileLook(const struct statx &st);
 // How a sync of a folder ended.
 struct FolderSync {
     enum Kind {
-        Done,       // the drive holds the folder's changes on its device
+        Done,       // the drive says it holds the folder's changes on its device
         NotOffered, // the drive cannot sync a folder (some FUSE servers, a read-only drive)
         Failed,     // the drive tried and failed: `error` (an I/O error, a lost connection)
     };
@@ -94,8 +94,9 @@ public:
     // renamed, removed) on its device before it returns. Until then a journal
     // or a cache may hold them for seconds (ext4 commits every 5 by default),
     // and a power cut or a card pulled out brings the old names back. On
-    // ext4, xfs, btrfs and the kernel's FAT drivers a sync of the folder
-    // commits its renames.
+    // ext4, xfs and btrfs a sync of the folder commits its renames; a FUSE
+    // drive hands it to its program, which may pass it on (ntfs-3g) or not
+    // (bindfs, sshfs: the kernel then answers as if done).
     FolderSync sync() const;
 
     // Whether the folder lies on a FUSE file system (fuse, fuseblk, any
