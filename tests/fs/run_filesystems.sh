@@ -97,7 +97,6 @@ for fs in ext4 xfs btrfs; do
     add $fs "$point" $fs "" "$img"
 done
 
-
 mkdir -p "$work/tmpfs"
 mount -t tmpfs -o size=16m tmpfs "$work/tmpfs" || fail tmpfs
 add tmpfs "$work/tmpfs" tmpfs

@@ -1,6 +1,6 @@
 // One table of rename cases, run on every file system that the driver script
 // (run_filesystems.sh) has mounted. FS_MOUNTS names them:
-// "name|mount point|type as the system names it|far side;...".
+// "name|mount point|type as the system names it|far side|image file;...".
 #include "core/BatchRename.h"
 #include "platform/files/ErrorText.h"
 #include "platform/files/FolderHandle.h"
