@@ -666,6 +666,14 @@ private Q_SLOTS:
         for (const Mount &m : mounts()) {
             if (m.image.isEmpty())
                 continue;
+            // A copy of a mounted btrfs can be mounted beside it only where
+            // the kernel gives it an identity of its own (Linux 6.7 on).
+            if (m.name == QLatin1String("btrfs") &&
+                !QFile::exists(QStringLiteral("/sys/fs/btrfs/features/temp_fsid"))) {
+                qInfo("NOTE\tbtrfs: this kernel cannot mount a copy of a mounted btrfs; "
+                      "its device is not checked");
+                continue;
+            }
             QTest::addRow("%s: finished", qPrintable(m.name))
                 << m.path << m.image << m.name << false;
             QTest::addRow("%s: stopped half-way", qPrintable(m.name))
