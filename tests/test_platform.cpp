@@ -139,8 +139,8 @@ private Q_SLOTS:
         readsBeforeError = -1;
         readdirCalls = 0;
         afterLinkAction.clear();
-        platform::systemCalls() = {fakeRenameat2, fakeLinkat, fakeUnlinkat, fakeReaddir,
-                                   actAfterLink};
+        platform::systemCalls() = {fakeRenameat2, fakeLinkat,   fakeUnlinkat,
+                                   fakeReaddir,   actAfterLink, ::fsync};
     }
     void cleanup() { platform::systemCalls() = platform::realSystemCalls(); }
 
@@ -741,8 +741,8 @@ private Q_SLOTS:
     }
 
     // How a message quotes a name: whole up to QuotedLength characters, else
-    // its start and its end around "…", never splitting a character; control
-    // characters by name.
+    // its first 32 and last 31 around "…", never splitting a character;
+    // control characters by name.
     void quotedNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -758,12 +758,13 @@ private Q_SLOTS:
             << QStringLiteral(u"S") + QString(99998, u'x') + QStringLiteral(u"E")
             << QStringLiteral(u"S") + QString(31, u'x') + QStringLiteral(u"…") + QString(30, u'x') +
                    QStringLiteral(u"E");
-        // 😀 is two UTF-16 units; both cuts fall between them, and the
-        // characters so split are left out whole.
-        QTest::newRow("surrogate pairs kept whole")
+        // 😀 is two UTF-16 units and one character.
+        QTest::newRow("a character beyond U+FFFF counts once")
+            << QStringLiteral(u"😀").repeated(64) << QStringLiteral(u"😀").repeated(64);
+        QTest::newRow("a character beyond U+FFFF is never cut")
             << QString(31, u'a') + QStringLiteral(u"😀") + QString(40, u'm') + QStringLiteral(u"😀") +
                    QString(30, u'z')
-            << QString(31, u'a') + QStringLiteral(u"…") + QString(30, u'z');
+            << QString(31, u'a') + QStringLiteral(u"😀…😀") + QString(30, u'z');
         QTest::newRow("letter kept with its mark")
             << QString(31, u'a') + QStringLiteral(u"e\u0301") + QString(40, u'm') +
                    QStringLiteral(u"e\u0301") + QString(29, u'z')
