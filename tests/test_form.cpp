@@ -1,5 +1,6 @@
 // The window as a user meets it: real widgets under the offscreen platform,
 // driven by QTest's keys and clicks, renaming real files.
+#include "core/AsideNotice.h"
 #include "ui/Form1.h"
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
@@ -904,8 +905,9 @@ private Q_SLOTS:
             {"folders", QStringLiteral(u"/写真").repeated(33333)},
             {"line breaks", QString(100000, u'\n')},
         };
-        for (const char *message : {"typed name refused by the drive", "folder error",
-                                    "folder moved", "folder unread", "no safe rename"})
+        for (const char *message :
+             {"typed name refused by the drive", "folder error", "folder moved", "folder unread",
+              "no safe rename", "hidden names kept"})
             for (const auto &[kind, name] : names) {
                 // A typed "/" or line break is refused before any drive is asked.
                 if (message == std::string_view("typed name refused by the drive") &&
@@ -937,6 +939,14 @@ private Q_SLOTS:
                 ->openFailed(name.toUtf8(), EACCES);
             expected = QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
                            .arg(fromOutside, platform::errorText(EACCES));
+        } else if (message == QLatin1String("hidden names kept")) {
+            // As many as the notice lists, and more, each with a long name.
+            std::vector<platform::KeptAsideName> kept;
+            for (int i = 0; i < core::AsideNoticeNames + 2; ++i)
+                kept.push_back({QByteArray(".mimoza-aside-1-") + name.toUtf8(), name.toUtf8(), 0});
+            m_desktop.messageBox(core::asideMessage(name.toUtf8(), kept));
+            expected = m_desktop.boxes.at(0).text;
+            QVERIFY2(expected.size() < 3000, qPrintable(expected));
         } else if (message == QLatin1String("no safe rename")) {
             core::BatchOutcome outcome;
             outcome.kind = core::BatchOutcome::Failed;
