@@ -940,10 +940,12 @@ private Q_SLOTS:
             expected = QStringLiteral(u"フォルダー「%1」を開けませんでした。\n理由: %2")
                            .arg(fromOutside, platform::errorText(EACCES));
         } else if (message == QLatin1String("hidden names kept")) {
-            // As many as the notice lists, and more, each with a long name.
+            // As many as the notice lists, and more, each hidden name (of the
+            // program's own form) with a long visible name.
             std::vector<platform::KeptAsideName> kept;
             for (int i = 0; i < core::AsideNoticeNames + 2; ++i)
-                kept.push_back({QByteArray(".mimoza-aside-1-") + name.toUtf8(), name.toUtf8(), 0});
+                kept.push_back(
+                    {".mimoza-aside-1234567-" + QByteArray::number(i), name.toUtf8(), 0});
             m_desktop.messageBox(core::asideMessage(name.toUtf8(), kept));
             expected = m_desktop.boxes.at(0).text;
             QVERIFY2(expected.size() < 3000, qPrintable(expected));

@@ -772,9 +772,13 @@ private Q_SLOTS:
         QTest::newRow("control characters by name")
             << QStringLiteral(u"a\nb\tc\x1b\x7f") + QChar(0x9b)
             << QStringLiteral(u"a【改行】b【タブ】c【ESC】【DEL】【U+009B】");
-        QTest::newRow("cut first, then named: the name of a control is never cut")
-            << QString(31, u'a') + QStringLiteral(u"\n\n") + QString(100, u'm') + z31
-            << QString(31, u'a') + QStringLiteral(u"【改行】…") + z31;
+        QTest::newRow("a control character as wide as its name, never cut")
+            << QString(28, u'a') + QStringLiteral(u"\n\n") + QString(100, u'm') + z31
+            << QString(28, u'a') + QStringLiteral(u"【改行】…") + z31;
+        QTest::newRow("a name of line breaks no longer than any other")
+            << QString(100000, u'\n')
+            << QStringLiteral(u"【改行】").repeated(8) + QStringLiteral(u"…") +
+                   QStringLiteral(u"【改行】").repeated(7);
     }
     void quotedNames()
     {

@@ -8,21 +8,27 @@ namespace platform {
 
 namespace {
 
-// Where the character count characters from the start (forward) or from the
-// end lies: a character beyond U+FFFF is one, not its two UTF-16 units.
-qsizetype afterCharacters(const QString &text, qsizetype count, bool forward)
+// Where the text shown reaches width characters, counted from the start
+// (forward) or from the end: a character beyond U+FFFF is one, not its two
+// UTF-16 units, and a control character is as wide as its name shown
+// (visibleText), so that a name of line breaks is no longer than any other.
+qsizetype afterWidth(const QString &text, qsizetype width, bool forward)
 {
     qsizetype at = forward ? 0 : text.size();
-    for (; count > 0 && (forward ? at < text.size() : at > 0); --count) {
-        if (forward)
-            at += at + 1 < text.size() && text.at(at).isHighSurrogate() &&
-                          text.at(at + 1).isLowSurrogate()
-                      ? 2
-                      : 1;
-        else
-            at -= at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate()
-                      ? 2
-                      : 1;
+    while (forward ? at < text.size() : at > 0) {
+        qsizetype units = 1;
+        if (forward && at + 1 < text.size() && text.at(at).isHighSurrogate() &&
+            text.at(at + 1).isLowSurrogate())
+            units = 2;
+        if (!forward && at >= 2 && text.at(at - 1).isLowSurrogate() &&
+            text.at(at - 2).isHighSurrogate())
+            units = 2;
+        const QChar c = text.at(forward ? at : at - 1);
+        const qsizetype shown = isControl(c.unicode()) ? controlName(c.unicode()).size() + 2 : 1;
+        if (shown > width)
+            break;
+        width -= shown;
+        at += forward ? units : -units;
     }
     return at;
 }
@@ -43,12 +49,11 @@ qsizetype characterEdge(const QString &text, qsizetype position, bool towardsSta
 
 QString quoted(const QString &text)
 {
-    // Counted in characters: one beyond U+FFFF is one, not two.
-    if (afterCharacters(text, QuotedLength, true) == text.size())
+    if (afterWidth(text, QuotedLength, true) == text.size())
         return visibleText(text);
-    const qsizetype head = characterEdge(text, afterCharacters(text, QuotedLength / 2, true), true);
+    const qsizetype head = characterEdge(text, afterWidth(text, QuotedLength / 2, true), true);
     const qsizetype tail =
-        characterEdge(text, afterCharacters(text, (QuotedLength - 1) / 2, false), false);
+        characterEdge(text, afterWidth(text, (QuotedLength - 1) / 2, false), false);
     return visibleText(text.first(head)) + QChar(u'…') + visibleText(text.sliced(tail));
 }
 

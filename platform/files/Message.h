@@ -21,8 +21,9 @@ struct Message {
     QString title;
 };
 
-// The most characters of a name or path that a message quotes: a longer one
-// is shortened in the middle, its start and its end kept.
+// The most characters of a name or path that a message shows (a control
+// character counting as its name shown): a longer one is shortened in the
+// middle, its start and its end kept.
 constexpr int QuotedLength = 64;
 
 // A file name or path (or any text from outside, such as a drive's source)
