@@ -115,11 +115,16 @@ def run(binary, folder, prefix, kill=None):
     """One run; kill = (call, n) kills it as it makes that call the n-th time.
     Gives whether it was killed, and the hidden names it told of."""
     command = [binary, folder, prefix]
+    environment = None
     if kill:
         call, n = kill
         command = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"trace={call}",
                    "-e", f"inject={call}:signal=KILL:when={n}"] + command
-    done = subprocess.run(command, capture_output=True, timeout=60)
+        # LeakSanitizer cannot look into a process that strace traces: a
+        # sanitized build checks for leaks in the later runs only.
+        options = os.environ.get("ASAN_OPTIONS", "")
+        environment = dict(os.environ, ASAN_OPTIONS=f"{options}:detect_leaks=0".lstrip(":"))
+    done = subprocess.run(command, capture_output=True, timeout=60, env=environment)
     killed = done.returncode in (-signal.SIGKILL, 128 + signal.SIGKILL)
     if not killed and done.returncode != 0:
         raise RuntimeError(f"{command} ended with {done.returncode}: {done.stderr!r}")
