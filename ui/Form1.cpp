@@ -6,7 +6,7 @@
 
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
-#include "platform/widgets/BusyCursor.h"
+#include "platform/widgets/BusyRun.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/CommandButton.h"
 #include "platform/widgets/DisplayLabel.h"
@@ -356,6 +356,10 @@ void Form1::showPreview()
 
 void Form1::RunBatchRename()
 {
+    // A press that reaches the button by no input event (a screen reader's)
+    // while a run goes on starts nothing.
+    if (platform::BusyRun::running())
+        return;
     // The file list's own folder: it is the listed one even before the first
     // folder change, when FolderPath is still empty. A list that is empty
     // because its folder could not be read has no files to rename: the run
@@ -364,11 +368,24 @@ void Form1::RunBatchRename()
     if (m_file1->error() != 0) {
         outcome = core::unreadFolder(m_file1->path(), m_file1->error());
     } else {
-        // The check that the folder is still there waits on its drive.
-        const platform::BusyCursor busy;
-        outcome = core::renameListedFiles(
-            m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_file1->folder(),
-            m_file1->path(), m_settings, m_nameTable);
+        // The renames (and the check that the folder is still there) wait on
+        // the drive, seconds on a network drive: they run beside the window,
+        // which keeps painting but takes no input until the last one. They
+        // work on copies of what the window shows; the listed folder's handle
+        // stays File1's, which nothing changes meanwhile.
+        const int count = m_file1->count();
+        QByteArrayList names;
+        if (count <= core::NameTableSize)
+            for (int i = 0; i < count; ++i)
+                names.append(m_file1->entry(i));
+        const QByteArray path = m_file1->path();
+        const core::RenameSettings settings = m_settings;
+        const platform::FolderHandle &folder = m_file1->folder();
+        platform::BusyRun::run([&] {
+            outcome = core::renameListedFiles(
+                count, [&names](int i) { return names.at(i); }, folder, path, settings,
+                m_nameTable);
+        });
     }
     m_desktop.beep();
     m_desktop.messageBox(core::batchMessage(outcome));
