@@ -371,8 +371,8 @@ void Form1::RunBatchRename()
         // The renames (and the check that the folder is still there) wait on
         // the drive, seconds on a network drive: they run beside the window,
         // which keeps painting but takes no input until the last one. They
-        // work on copies of what the window shows; the listed folder's handle
-        // stays File1's, which nothing changes meanwhile.
+        // work on copies of what the window shows, the listed folder's handle
+        // included, so that nothing the window's thread does can reach them.
         const int count = m_file1->count();
         QByteArrayList names;
         if (count <= core::NameTableSize)
@@ -380,12 +380,21 @@ void Form1::RunBatchRename()
                 names.append(m_file1->entry(i));
         const QByteArray path = m_file1->path();
         const core::RenameSettings settings = m_settings;
-        const platform::FolderHandle &folder = m_file1->folder();
-        platform::BusyRun::run([&] {
-            outcome = core::renameListedFiles(
-                count, [&names](int i) { return names.at(i); }, folder, path, settings,
-                m_nameTable);
-        });
+        const platform::FolderHandle folder = m_file1->folder().duplicate();
+        if (m_file1->folder().isOpen() && !folder.isOpen()) { // no descriptor to be had
+            outcome = core::unreadFolder(path, folder.error());
+        } else {
+            platform::BusyRun::run([&] {
+                outcome = core::renameListedFiles(
+                    count, [&names](int i) { return names.at(i); }, folder, path, settings,
+                    m_nameTable);
+            });
+            // What the run learnt of its drive serves the next run too.
+            const platform::FolderHandle &listed = m_file1->folder();
+            if (folder.lacksNoReplace() && listed.device() == folder.device() &&
+                listed.inode() == folder.inode())
+                listed.noteLacksNoReplace();
+        }
     }
     m_desktop.beep();
     m_desktop.messageBox(core::batchMessage(outcome));
