@@ -12,8 +12,8 @@
 #                   fcitx5 with Mozc for typing Japanese; lintian, man-db and
 #                   dpkg-dev for the package test; dark themes; and the
 #                   ja_JP.UTF-8 and en_US.UTF-8 locales.
-#   deps.sh bench   the build group, and Thunar, Xlib and bindfs for the
-#                   benchmarks.
+#   deps.sh bench   the build group, and Thunar, Xlib, bindfs and fusepy for
+#                   the benchmarks.
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
@@ -47,6 +47,9 @@ test_packages+=(qt6ct adwaita-qt6)
 # locales for the listing in Japanese, e2fsprogs for the ext4 image the rename
 # is timed on, bindfs over FUSE 3 for the link-then-unlink way.
 bench_packages=(libx11-dev xvfb dbus thunar locales e2fsprogs fuse3 bindfs)
+# The drive that answers each request late, for the window's stalls during a
+# batch (Python, on Debian's python3).
+bench_packages+=(python3-fusepy)
 
 missing_from() {
     local p
