@@ -4,18 +4,21 @@
 // a server that far away does. The real window (offscreen) is clicked, and a
 // 1 ms timer on the window's thread notes the longest gap between its ticks,
 // from the click to the return of the handler (the message box answers at
-// once). Against the floor of the same measure on the idle event loop over
-// the same time, in interleaved rounds: what the machine's own scheduling
-// costs any program. The batch's duration is printed beside it: the stall
-// when the batch held the window's thread. As root only (a FUSE mount of its
-// own, always unmounted at the end); without root the batch runs on a local
-// folder. The files get their old names back outside the timed part.
+// once). The floor is the same measure on a bare event loop while a bare
+// thread makes the same renames (renameListedFiles) on the same drive: what
+// the work and the machine's scheduling cost any program that keeps its loop
+// running. Interleaved rounds. The batch's duration is printed beside it: the
+// stall when the batch held the window's thread. As root only (a FUSE mount
+// of its own, always unmounted at the end); without root the batch runs on a
+// local folder. The files get their old names back outside the timed part.
 
 #include "Exec.h"
 #include "Rounds.h"
 
 #include "core/BatchRename.h"
+#include "core/RenameSettings.h"
 #include "platform/files/Drives.h"
+#include "platform/files/FolderHandle.h"
 #include "platform/widgets/Desktop.h"
 #include "ui/Form1.h"
 
@@ -38,6 +41,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -200,39 +204,58 @@ int main(int argc, char **argv)
     QTest::mouseClick(option1, Qt::LeftButton);
 
     StallMeter meter;
+    const auto renameBack = [&] {
+        for (const std::string &name : names)
+            if (::rename((folder + "/A" + name).c_str(), (folder + "/" + name).c_str()) != 0)
+                fail("cannot give " + name + " its name back: " + std::strerror(errno));
+    };
     std::vector<double> durations;
-    double lastDuration = 1;
     const auto batch = [&] {
         desktop.message.clear();
         const auto start = bench::Clock::now();
         meter.start();
         QTest::mouseClick(command1, Qt::LeftButton);
         const double longest = meter.stop();
-        lastDuration = bench::secondsSince(start);
-        durations.push_back(lastDuration);
+        durations.push_back(bench::secondsSince(start));
         if (desktop.message != QStringLiteral(u"もう、終わったヨ!!"))
             fail("the batch did not finish: " + desktop.message.toStdString());
-        for (const std::string &name : names)
-            if (::rename((folder + "/A" + name).c_str(), (folder + "/" + name).c_str()) != 0)
-                fail("cannot give " + name + " its name back: " + std::strerror(errno));
+        renameBack();
         return longest;
     };
-    const auto idle = [&] {
-        meter.start();
+    // The same renames on a bare thread beside a bare event loop.
+    const QByteArray path = QByteArray::fromStdString(folder);
+    core::RenameSettings letterA;
+    letterA.LetterCode = QStringLiteral("A");
+    const auto beside = [&] {
+        const platform::FolderHandle handle(path);
+        core::NameTable table;
+        core::BatchOutcome outcome;
         QEventLoop loop;
-        QTimer::singleShot(int(lastDuration * 1000), &loop, &QEventLoop::quit);
+        meter.start();
+        std::thread worker([&] {
+            outcome = core::renameListedFiles(
+                FileCount, [&](int i) { return QByteArray::fromStdString(names[std::size_t(i)]); },
+                handle, path, letterA, table);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
         loop.exec();
-        return meter.stop();
+        worker.join();
+        const double longest = meter.stop();
+        if (outcome.kind != core::BatchOutcome::Finished)
+            fail("the renames beside the loop did not finish: " +
+                 core::batchMessage(outcome).text.toStdString());
+        renameBack();
+        return longest;
     };
 
     std::printf("The longest event-loop stall during a batch of %d renames on %s\n", FileCount,
                 drive.c_str());
     std::fflush(stdout);
-    batch(); // warms the drive, and gives the idle floor its first duration
+    batch(); // warms the drive
     durations.clear();
     std::vector<bench::Subject> subjects{
         {"longest stall, batch on " + drive, batch, {}},
-        {"longest stall, idle event loop", idle, {}},
+        {"longest stall, same renames beside a bare loop", beside, {}},
     };
     bench::runRounds(subjects, 3, 1, 0);
     // The batch's durations, one a round: the stall when the batch ran on the
@@ -241,7 +264,7 @@ int main(int argc, char **argv)
     const std::string batchOn = "A batch of 201 renames on " + drive;
     bench::report(
         subjects,
-        {{batchOn + ": longest event-loop stall vs the idle event loop's, same time", 0, 1, 0},
+        {{batchOn + ": longest event-loop stall vs a bare loop's beside the same renames", 0, 1, 0},
          {batchOn + ": its duration (the stall when it held the window) vs the "
                     "longest stall now (info)",
           2, 0, 0}});
