@@ -62,7 +62,10 @@ protected:
     {
         if (!isFromUser(watched, event->type()))
             return false;
-        event->ignore(); // a close request refused, as a window that says no
+        // Taken and done with, so that nothing is made of it in its place (a
+        // mouse click from a touch, a shortcut from a key); a close request
+        // is refused, as by a window that says no.
+        event->setAccepted(event->type() != QEvent::Close);
         return true;
     }
 };
