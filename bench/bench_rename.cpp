@@ -12,6 +12,7 @@
 
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
+#include "platform/files/AsideNames.h"
 #include "platform/files/FolderHandle.h"
 #include "platform/files/Rename.h"
 #include "platform/files/SystemCalls.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -190,6 +192,33 @@ double fullPathRenameat2(const Folder &folder)
     return seconds;
 }
 
+// The settling of hidden names left by a run cut short, which every run
+// makes before its first rename: here none is left, so its cost is reading
+// the folder. Its floor is that reading, bare.
+double settleAside(const Folder &folder)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    if (!platform::settleAsideNames(*folder.handle).kept.empty())
+        failed(folder, "settleAsideNames");
+    return bench::secondsSince(start);
+}
+
+double floorReadFolder(const Folder &folder)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir)
+        failed(folder, "opendir");
+    unsigned entries = 0;
+    while (::readdir(dir))
+        ++entries;
+    ::closedir(dir);
+    if (entries < unsigned(FileCount))
+        failed(folder, "readdir");
+    return bench::secondsSince(start);
+}
+
 double floorLinkUnlink(const Folder &folder)
 {
     const bench::Clock::time_point start = bench::Clock::now();
@@ -340,6 +369,15 @@ int main()
                                    "linkat+unlinkat (info)",
                                    floor + 2, floor, 0});
         }
+        // For information: what the settling of hidden names adds to a run.
+        const std::size_t read = subjects.size();
+        subjects.push_back(
+            {"bare opendir+readdir, " + folder.name, [f] { return floorReadFolder(*f); }, {}});
+        subjects.push_back(
+            {"settleAsideNames, " + folder.name, [f] { return settleAside(*f); }, {}});
+        comparisons.push_back({"Settle hidden names before a run of 201 files on " + folder.name +
+                                   " vs bare opendir+readdir (info)",
+                               read + 1, read, 0});
     }
     if (subjects.empty()) {
         std::printf("no file system to rename on\n");
