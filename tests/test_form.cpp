@@ -328,6 +328,9 @@ class FormTest : public QObject, WindowFixture {
             QTest::keyClick(m_form.get(), Qt::Key_I, Qt::AltModifier);
         } else if (input == QLatin1String("the desktop closes the window")) {
             m_form->windowHandle()->close();
+        } else if (input == QLatin1String("a press by no input event")) {
+            // As a screen reader presses a button.
+            control<QPushButton>(QStringLiteral("Command1"))->click();
         } else {
             QFAIL("no such input");
         }
@@ -966,7 +969,8 @@ private Q_SLOTS:
         for (const char *input :
              {"click on an option", "keys in the name box", "input method text in the name box",
               "the name box's menu", "click on the convert button", "Enter on the convert button",
-              "click on the finish button", "Alt+I for the menu", "the desktop closes the window"})
+              "click on the finish button", "Alt+I for the menu", "the desktop closes the window",
+              "a press by no input event"})
             QTest::newRow(input) << QString::fromLatin1(input);
     }
     void batchTakesNoInputWhileItRuns()
