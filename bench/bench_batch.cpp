@@ -80,10 +80,24 @@ bool isMounted(const std::string &point)
     return false;
 }
 
+std::string g_scratch; // removed at every exit, once nothing is mounted in it
+
+void removeScratch()
+{
+    if (g_scratch.empty() || !g_mount.empty())
+        return;
+    std::error_code error;
+    std::filesystem::remove_all(g_scratch, error);
+    g_scratch.clear();
+}
+
 [[noreturn]] void fail(const std::string &what)
 {
     std::fprintf(stderr, "bench_batch: %s\n", what.c_str());
+    if (::chdir("/") != 0) // out of the drive, so that it can be unmounted
+        std::perror("chdir /");
     unmount();
+    removeScratch();
     std::exit(1);
 }
 
@@ -164,6 +178,7 @@ int main(int argc, char **argv)
     if (!::mkdtemp(scratch))
         fail("no temporary folder");
     const std::string root = scratch, source = root + "/source", point = root + "/drive";
+    g_scratch = root;
     ::mkdir(source.c_str(), 0755);
     ::mkdir(point.c_str(), 0755);
     std::atexit(unmount);
@@ -285,7 +300,6 @@ int main(int argc, char **argv)
     if (::chdir("/") != 0)
         fail("cannot leave the folder");
     unmount();
-    std::error_code error;
-    std::filesystem::remove_all(root, error);
+    removeScratch();
     return 0;
 }
