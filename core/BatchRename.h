@@ -50,6 +50,10 @@ struct BatchOutcome {
     // Hidden names of the program's own, left by a run cut short, that the
     // run found before its first rename and kept (see asideMessage).
     std::vector<platform::KeptAsideName> keptAside;
+    // Finished or Failed after renames: the errno of the sync of the folder
+    // that failed, so the renames may not be on the device yet; 0 when they
+    // are, or when the drive cannot sync a folder.
+    int syncError = 0;
 };
 
 using Renamer = std::function<platform::FsResult(const platform::FolderHandle &, const QByteArray &,
@@ -63,7 +67,9 @@ using Renamer = std::function<platform::FsResult(const platform::FolderHandle &,
 // limit of every look at a drive), nothing is renamed. Before the first
 // rename, the hidden names an earlier run cut short left in the folder are
 // settled (platform::settleAsideNames). Never replaces a file; the first
-// refused rename ends the run.
+// refused rename ends the run. Once a rename has been made, the run
+// (finished or stopped) returns only after the folder has been synced, so
+// that what its message tells is what the device holds.
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
                                const platform::FolderHandle &folder, const QByteArray &folderPath,
                                const RenameSettings &settings, NameTable &table,

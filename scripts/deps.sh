@@ -7,8 +7,9 @@
 #                   and the Japanese fonts the window is drawn with.
 #   deps.sh test    the build group and some forty more, for the tests only:
 #                   an X server, window managers and xdotool for the end-to-end
-#                   tests; the mkfs tools and FUSE drivers (ext4, xfs, btrfs,
-#                   FAT, exFAT, NTFS, bindfs, sshfs) of the file-system cases;
+#                   tests; the mkfs and check tools and FUSE drivers (ext4,
+#                   xfs, btrfs, FAT, exFAT, NTFS, bindfs, sshfs) of the
+#                   file-system cases;
 #                   fcitx5 with Mozc for typing Japanese; lintian, man-db and
 #                   dpkg-dev for the package test; dark themes; and the
 #                   ja_JP.UTF-8 and en_US.UTF-8 locales.
