@@ -9,6 +9,7 @@ namespace platform {
 
 namespace {
 
+// A notification whose name is the text told last.
 class AnnouncerAccessible final : public QAccessibleWidget {
 public:
     explicit AnnouncerAccessible(Announcer *announcer)

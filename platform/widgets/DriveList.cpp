@@ -28,8 +28,11 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
-            return QAccessibleWidget::text(t) + u' ' + list()->currentText();
+        if (t == QAccessible::Name) {
+            const QString drive = list()->currentText();
+            const QString name = QAccessibleWidget::text(t);
+            return drive.isEmpty() ? name : name + u' ' + drive;
+        }
         if (t == QAccessible::Value)
             return list()->currentText();
         return QAccessibleWidget::text(t);

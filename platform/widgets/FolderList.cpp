@@ -147,7 +147,8 @@ void FolderList::currentChanged(const QModelIndex &current, const QModelIndex &p
     // Qt 6.4's tree tells a screen reader that the focus went to its new
     // current entry even when the focus is elsewhere: choosing a drive took
     // a reader from the drive list into the tree, and the drive went unsaid.
-    // Without the focus only the reader's part of Qt's tree is left out.
+    // Without the focus, the tree's own step is left out: that message, and a
+    // repaint for allColumnsShowFocus, which this tree does not use.
     if (hasFocus())
         QTreeWidget::currentChanged(current, previous);
     else
