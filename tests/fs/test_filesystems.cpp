@@ -213,6 +213,11 @@ private Q_SLOTS:
     {
         if (mounts().isEmpty())
             MIMOZA_SKIP("FS_MOUNTS names no mounted file system: run tests/fs/run_filesystems.sh");
+        // A drive whose entry has too few fields would be left out unseen.
+        const QString named = qEnvironmentVariable("FS_MOUNTS");
+        QVERIFY2(mounts().size() == named.split(u';', Qt::SkipEmptyParts).size(),
+                 qPrintable(QStringLiteral("an entry of FS_MOUNTS is not as the cases read it: ") +
+                            named));
     }
     void cleanup()
     {
