@@ -68,6 +68,13 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
 FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
                       const QByteArray &newName);
 
+// On a FUSE drive, where every call waits for its server, starts the fresh
+// look that the next rename in folder (of name, by renameNoReplace or
+// renameByLink) begins with, while the current one waits: that rename then
+// takes it instead of asking anew. A rename that fails drops it, so that it
+// serves no later run. Elsewhere it does nothing.
+void lookAhead(const FolderHandle &folder, const QByteArray &name);
+
 // The file system of the drive that holds folder, as /proc/self/mountinfo
 // names it (a FUSE subtype included, e.g. "fuse.fusefat"); for a bare FUSE
 // type the mounted source follows in brackets.
