@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -115,12 +116,18 @@ struct LookAhead {
     FileLook look;
 };
 
+// The next rename's name, told by lookAhead before the current rename; its
+// look starts late in the current rename (startLookAhead), as fresh as it can
+// be while still costing no wait, and the next rename takes it.
 struct LookAheadSlot {
     std::mutex mutex;
+    FolderHandle nextFolder; // a handle of its own: the caller's may be closed first
+    QByteArray nextName;
+    // The look started, for the name in the folder of that number.
+    std::shared_ptr<LookAhead> look;
     dev_t device = 0;
     ino_t inode = 0;
     QByteArray name;
-    std::shared_ptr<LookAhead> look;
 };
 
 LookAheadSlot &lookAheadSlot()
@@ -129,8 +136,38 @@ LookAheadSlot &lookAheadSlot()
     return slot;
 }
 
+void startLookAhead()
+{
+    LookAheadSlot &slot = lookAheadSlot();
+    const std::lock_guard lock(slot.mutex);
+    if (!slot.nextFolder.isOpen())
+        return;
+    FolderHandle own = std::move(slot.nextFolder);
+    slot.nextFolder = FolderHandle();
+    slot.device = own.device();
+    slot.inode = own.inode();
+    slot.name = std::exchange(slot.nextName, {});
+    auto ahead = std::make_shared<LookAhead>();
+    try {
+        std::thread([ahead, own = std::move(own), name = slot.name] {
+            FileLook look;
+            const int error = freshLook(own, name, look);
+            {
+                const std::lock_guard done(ahead->mutex);
+                ahead->look = look;
+                ahead->error = error;
+                ahead->done = true;
+            }
+            ahead->taken.notify_all();
+        }).detach();
+        slot.look = std::move(ahead);
+    } catch (const std::system_error &) {
+        slot.look.reset(); // the rename looks for itself
+    }
+}
+
 // Takes the look taken ahead for name in folder: the errno of that look, or
-// -1 when there is none. A look for another name is left for its rename.
+// -1 when there is none.
 int takeLookAhead(const FolderHandle &folder, const QByteArray &name, FileLook &look)
 {
     LookAheadSlot &slot = lookAheadSlot();
@@ -142,8 +179,6 @@ int takeLookAhead(const FolderHandle &folder, const QByteArray &name, FileLook &
             return -1;
         ahead = std::move(slot.look);
     }
-    if (!ahead)
-        return -1;
     std::unique_lock lock(ahead->mutex);
     ahead->taken.wait(lock, [&] { return ahead->done; });
     look = ahead->look;
@@ -154,6 +189,7 @@ void dropLookAhead()
 {
     LookAheadSlot &slot = lookAheadSlot();
     const std::lock_guard lock(slot.mutex);
+    slot.nextFolder = FolderHandle();
     slot.look.reset();
 }
 
@@ -174,6 +210,7 @@ std::optional<bool> markedAlike(const FolderHandle &folder, const QByteArray &as
     FileLook seen;
     const bool alike = freshLook(folder, other, seen) == 0 && seen.accessedSeconds == mark.tv_sec &&
                        seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+    startLookAhead(); // while the time is put back and the name removed
     const struct timespec former[2] = {{look.accessedSeconds, look.accessedNanoseconds},
                                        {look.modifiedSeconds, look.modifiedNanoseconds}};
     ::utimensat(folder.fd(), aside.constData(), former, AT_SYMLINK_NOFOLLOW);
@@ -336,35 +373,11 @@ void lookAhead(const FolderHandle &folder, const QByteArray &name)
 {
     if (!folder.isOpen() || !folder.onFuse())
         return;
-    // A handle of its own (dup: the drive is not asked): the caller's may be
-    // closed before the look is done.
-    FolderHandle own = folder.duplicate();
-    if (!own.isOpen())
-        return;
-    const auto ahead = std::make_shared<LookAhead>();
-    {
-        LookAheadSlot &slot = lookAheadSlot();
-        const std::lock_guard lock(slot.mutex);
-        slot.device = folder.device();
-        slot.inode = folder.inode();
-        slot.name = name;
-        slot.look = ahead;
-    }
-    try {
-        std::thread([ahead, own = std::move(own), name] {
-            FileLook look;
-            const int error = freshLook(own, name, look);
-            {
-                const std::lock_guard lock(ahead->mutex);
-                ahead->look = look;
-                ahead->error = error;
-                ahead->done = true;
-            }
-            ahead->taken.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        dropLookAhead(); // the rename looks for itself
-    }
+    FolderHandle own = folder.duplicate(); // dup: the drive is not asked
+    LookAheadSlot &slot = lookAheadSlot();
+    const std::lock_guard lock(slot.mutex);
+    slot.nextFolder = std::move(own);
+    slot.nextName = name;
 }
 
 namespace {
@@ -379,6 +392,11 @@ FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
     // A link fails with EEXIST on a taken name, so nothing is ever replaced.
     if (calls.linkat(fd, oldName.constData(), fd, newName.constData(), 0) != 0) {
         const int error = errno;
+        // A folder put under the name since the look (one taken ahead is a
+        // few calls older): the kernel refuses to link folders.
+        FileLook now;
+        if (error == EPERM && freshLook(folder, oldName, now) == 0 && S_ISDIR(now.mode))
+            return {FsFailure::NowAFolder, 0, {}};
         struct stat st {};
         if (error == EPERM && ::fstatat(fd, oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             linkIsProtected(folder, oldName, st))
@@ -404,9 +422,12 @@ FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
     const auto moveOld = [&] { moved = moveAside(folder, oldName); };
     // Where numbers follow the file, the new name shows the linked number;
     // FUSE drives that number by name (sshfs) are judged by the look alone.
+    // Either way it looks as the linked file did: a number freed and given
+    // again to another file put under the old name since the look (on FUSE
+    // a look taken ahead, a few calls older) shows the same number.
     const auto madeIsLinked = [&] {
-        return madeError == 0 &&
-               (made.sameNumber(linked) || (folder.onFuse() && made.looksLike(linked)));
+        return madeError == 0 && made.looksLike(linked) &&
+               (made.sameNumber(linked) || folder.onFuse());
     };
     if (folder.onFuse()) {
         alongside(lookAtNew, moveOld);
@@ -416,6 +437,8 @@ FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
             moveOld();
     }
     const bool byNumber = madeError == 0 && made.sameNumber(linked);
+    if (byNumber)
+        startLookAhead(); // while the old name is looked at aside and removed
     if (!madeIsLinked()) {
         // The new name is not the linked file: the old name was never to go,
         // and its file gets it back.
@@ -476,6 +499,7 @@ FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &ol
     if (FsResult listed = checkListed(folder, oldName, look); !listed.ok())
         return listed;
     const int fd = folder.fd();
+    startLookAhead(); // while the drive renames
     if (calls.renameat2(fd, oldName.constData(), fd, newName.constData(), RENAME_NOREPLACE) == 0)
         return {};
     const int error = errno;
@@ -498,12 +522,15 @@ FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &ol
 } // namespace
 
 // A run stops at its first failure: a look taken ahead for the next file is
-// then never wanted, and must not serve a later run.
+// then never wanted, and must not serve a later run. After a rename that took
+// a way where it was not started yet, it starts now.
 FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
                       const QByteArray &newName)
 {
     FsResult result = linkThenUnlink(folder, oldName, newName);
-    if (!result.ok())
+    if (result.ok())
+        startLookAhead();
+    else
         dropLookAhead();
     return result;
 }
@@ -512,7 +539,9 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
                          const QByteArray &newName)
 {
     FsResult result = renameWithoutReplacing(folder, oldName, newName);
-    if (!result.ok())
+    if (result.ok())
+        startLookAhead();
+    else
         dropLookAhead();
     return result;
 }
