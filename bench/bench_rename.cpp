@@ -19,6 +19,7 @@
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/Listing.h"
 #include "platform/files/Rename.h"
 #include "platform/files/SystemCalls.h"
 
@@ -278,8 +279,10 @@ std::map<std::string, long> requestCounts(const Folder &folder)
     return counts;
 }
 
-// The requests that one run of work sends, per file, by type.
-std::string requestsPerFile(const Folder &folder, const std::function<void()> &work)
+// The requests that one run of work sends, per file (or in all, for a
+// count of 1), by type.
+std::string requestsPerFile(const Folder &folder, const std::function<void()> &work,
+                            int files = FileCount)
 {
     const std::map<std::string, long> before = requestCounts(folder);
     work();
@@ -294,11 +297,11 @@ std::string requestsPerFile(const Folder &folder, const std::function<void()> &w
         total += sent;
         char text[96];
         std::snprintf(text, sizeof text, "%s%s %.1f", parts.empty() ? "" : ", ", name.c_str(),
-                      double(sent) / FileCount);
+                      double(sent) / files);
         parts += text;
     }
     char head[32];
-    std::snprintf(head, sizeof head, "%.1f", double(total) / FileCount);
+    std::snprintf(head, sizeof head, "%.1f", double(total) / files);
     return std::string(head) + " (" + parts + ")";
 }
 
@@ -510,8 +513,22 @@ int main()
             renameBack(folder);
             const std::string bare = requestsPerFile(folder, [&] { linkUnlinkLoop(folder); });
             renameBack(folder);
-            std::printf("REQUESTS\t%s\tprogram %s\tbare linkat+unlinkat %s\n", folder.name.c_str(),
-                        program.c_str(), bare.c_str());
+            std::printf("REQUESTS\t%s, per file\tprogram %s\tbare linkat+unlinkat %s\n",
+                        folder.name.c_str(), program.c_str(), bare.c_str());
+            // Opening the folder: the one reading the window makes, in all.
+            const std::string opening = requestsPerFile(
+                folder,
+                [&] {
+                    const platform::FolderContents contents =
+                        platform::listFolderContents(folder.path);
+                    if (contents.error != 0) {
+                        errno = contents.error;
+                        failed(folder, "the listing");
+                    }
+                },
+                1);
+            std::printf("REQUESTS\t%s, opening the folder\tprogram %s\n", folder.name.c_str(),
+                        opening.c_str());
         }
         std::fflush(stdout);
     }
@@ -524,6 +541,7 @@ int main()
 
     for (Folder &folder : folders) {
         ::close(folder.fd);
+        folder.handle.reset(); // an open folder would keep a FUSE drive from going
         for (const QByteArray &name : folder.names)
             ::unlinkat(AT_FDCWD, (folder.path + '/' + name).constData(), 0);
     }
