@@ -118,7 +118,10 @@ struct LookAhead {
 
 // The next rename's name, told by lookAhead before the current rename; its
 // look starts late in the current rename (startLookAhead), as fresh as it can
-// be while still costing no wait, and the next rename takes it.
+// be while still costing no wait, and the next rename takes it. It starts
+// only where a rename takes many round trips, those whose removal needs a
+// mark (sshfs): on a FUSE drive of this machine (bindfs, ntfs-3g) a look
+// costs less than the thread that would take it.
 struct LookAheadSlot {
     std::mutex mutex;
     FolderHandle nextFolder; // a handle of its own: the caller's may be closed first
@@ -207,9 +210,21 @@ std::optional<bool> markedAlike(const FolderHandle &folder, const QByteArray &as
     const struct timespec marked[2] = {mark, {look.modifiedSeconds, look.modifiedNanoseconds}};
     if (::utimensat(folder.fd(), aside.constData(), marked, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    FileLook seen;
-    const bool alike = freshLook(folder, other, seen) == 0 && seen.accessedSeconds == mark.tv_sec &&
-                       seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+    // sshfs keeps no look that an opening brought while another write went
+    // through the drive, and then answers with the one it had before: a
+    // look the same as before the mark may be such a one, and is asked
+    // again, a few times. Another file does not look the same.
+    bool alike = false;
+    for (int attempt = 0; attempt < 3 && !alike; ++attempt) {
+        FileLook seen;
+        if (freshLook(folder, other, seen) != 0)
+            break;
+        alike = seen.accessedSeconds == mark.tv_sec &&
+                seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+        if (!seen.looksLike(look) || seen.accessedSeconds != look.accessedSeconds ||
+            seen.accessedNanoseconds != look.accessedNanoseconds)
+            break;
+    }
     startLookAhead(); // while the time is put back and the name removed
     const struct timespec former[2] = {{look.accessedSeconds, look.accessedNanoseconds},
                                        {look.modifiedSeconds, look.modifiedNanoseconds}};
@@ -437,8 +452,6 @@ FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
             moveOld();
     }
     const bool byNumber = madeError == 0 && made.sameNumber(linked);
-    if (byNumber)
-        startLookAhead(); // while the old name is looked at aside and removed
     if (!madeIsLinked()) {
         // The new name is not the linked file: the old name was never to go,
         // and its file gets it back.
@@ -499,7 +512,6 @@ FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &ol
     if (FsResult listed = checkListed(folder, oldName, look); !listed.ok())
         return listed;
     const int fd = folder.fd();
-    startLookAhead(); // while the drive renames
     if (calls.renameat2(fd, oldName.constData(), fd, newName.constData(), RENAME_NOREPLACE) == 0)
         return {};
     const int error = errno;
@@ -522,15 +534,12 @@ FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &ol
 } // namespace
 
 // A run stops at its first failure: a look taken ahead for the next file is
-// then never wanted, and must not serve a later run. After a rename that took
-// a way where it was not started yet, it starts now.
+// then never wanted, and must not serve a later run.
 FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
                       const QByteArray &newName)
 {
     FsResult result = linkThenUnlink(folder, oldName, newName);
-    if (result.ok())
-        startLookAhead();
-    else
+    if (!result.ok())
         dropLookAhead();
     return result;
 }
@@ -539,9 +548,7 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
                          const QByteArray &newName)
 {
     FsResult result = renameWithoutReplacing(folder, oldName, newName);
-    if (result.ok())
-        startLookAhead();
-    else
+    if (!result.ok())
         dropLookAhead();
     return result;
 }

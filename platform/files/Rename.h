@@ -68,9 +68,10 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
 FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
                       const QByteArray &newName);
 
-// On a FUSE drive, where every call waits for its server, starts the fresh
-// look that the next rename in folder (of name, by renameNoReplace or
-// renameByLink) begins with, while the current one waits: that rename then
+// Tells the name that the next rename in folder (by renameNoReplace or
+// renameByLink) will rename. On a FUSE drive whose renames need a mark
+// (sshfs), where every call waits for its server, the fresh look that rename
+// begins with is then taken while the current one waits, and that rename
 // takes it instead of asking anew. A rename that fails drops it, so that it
 // serves no later run. Elsewhere it does nothing.
 void lookAhead(const FolderHandle &folder, const QByteArray &name);
