@@ -1,4 +1,5 @@
 #include "platform/files/Rename.h"
+#include "platform/files/RenameSteps.h"
 
 #include "platform/files/SystemCalls.h"
 
@@ -70,12 +71,12 @@ bool isFile(const FileLook &seen, const FileLook &expected, bool byNumber)
 }
 
 // A name of the program's own for a file on its way out; a dot-name, so that
-// no file list shows it. A rename onto a name that exists would replace it,
-// so it must be a name that nothing bears: the process number keeps apart
-// the program's instances on this machine, and 64 random bits keep apart
-// names left by runs cut short and instances on other machines that share
-// the drive. Asking the drive whether the name is free would cost a round
-// trip a file and prove nothing an instant later.
+// no file list shows it, of the form that a later run settles
+// (.mimoza-aside-<process>-<n>, both in decimal digits). A rename onto a name that exists would
+// replace it, so it must be a name that nothing bears: the process number keeps apart the program's
+// instances on this machine, and 64 random bits keep apart names left by runs cut short and
+// instances on other machines that share the drive. Asking the drive whether the name is free would
+// cost a round trip a file and prove nothing an instant later.
 QByteArray asideName()
 {
     std::uint64_t random = 0;
@@ -87,7 +88,7 @@ QByteArray asideName()
             ++counter;
     }
     return ".mimoza-aside-" + QByteArray::number(::getpid()) + '-' +
-           QByteArray::number(qulonglong(random), 16);
+           QByteArray::number(qulonglong(random));
 }
 
 // Runs look (it only reads) while change runs: on a far drive (FUSE) each
@@ -204,8 +205,10 @@ void dropLookAhead()
 std::optional<bool> markedAlike(const FolderHandle &folder, const QByteArray &aside,
                                 const QByteArray &other, const FileLook &look)
 {
+    // One second after the file's own access time: a kill before the time is
+    // put back leaves a time a user would believe, not 1970.
     const struct timespec mark {
-        look.accessedSeconds == 1 ? 2 : 1, 0
+        look.accessedSeconds + 1, 0
     };
     const struct timespec marked[2] = {mark, {look.modifiedSeconds, look.modifiedNanoseconds}};
     if (::utimensat(folder.fd(), aside.constData(), marked, AT_SYMLINK_NOFOLLOW) != 0)
@@ -383,6 +386,34 @@ bool linkIsProtected(const FolderHandle &folder, const QByteArray &name, const s
 }
 
 } // namespace
+
+int lookAfresh(const FolderHandle &folder, const QByteArray &name, FileLook &look)
+{
+    return freshLook(folder, name, look);
+}
+
+std::optional<bool> sameFileByMark(const FolderHandle &folder, const QByteArray &name,
+                                   const QByteArray &other, const FileLook &look)
+{
+    return markedAlike(folder, name, other, look);
+}
+
+GuardedRemoval removeSecondName(const FolderHandle &folder, const QByteArray &name,
+                                const FileLook &expected, bool byNumber, const QByteArray &other)
+{
+    const RemovalResult removal = removeIfStill(folder, name, expected, byNumber, other);
+    switch (removal.how) {
+    case Removal::Removed:
+    case Removal::Gone:
+        return {true, 0, {}};
+    case Removal::PutBack:
+        return {false, 0, name};
+    case Removal::KeptAside:
+    case Removal::Failed:
+        break;
+    }
+    return {false, removal.error, removal.aside.isEmpty() ? name : removal.aside};
+}
 
 void lookAhead(const FolderHandle &folder, const QByteArray &name)
 {
