@@ -14,8 +14,8 @@
 #                   reader and its accessibility bus; lintian, man-db and
 #                   dpkg-dev for the package test; dark themes; and the
 #                   ja_JP.UTF-8 and en_US.UTF-8 locales.
-#   deps.sh bench   the build group, and Thunar, Xlib, bindfs and sshfs for
-#                   the benchmarks.
+#   deps.sh bench   the build group, and Thunar, Xlib, bindfs, fusepy and
+#                   sshfs for the benchmarks.
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
@@ -57,6 +57,9 @@ test_packages+=(qt6ct adwaita-qt6)
 # at a network's pace.
 bench_packages=(libx11-dev xvfb dbus thunar locales e2fsprogs fuse3 bindfs sshfs
     openssh-sftp-server python3)
+# The drive that answers each request late, for the window's stalls during a
+# batch (Python, on Debian's python3).
+bench_packages+=(python3-fusepy)
 
 missing_from() {
     local p
