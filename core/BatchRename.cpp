@@ -78,6 +78,9 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
             continue;
         }
         platform::FsResult result;
+        // The next file's first look is taken while this one waits on its drive.
+        if (refused < 0 && i + 1 < count)
+            platform::lookAhead(folder, table[std::size_t(i + 1)]);
         if (refused < 0)
             result = rename(folder, name, BuildNewName(prefix, name));
         if (refused >= 0 || !result.ok()) {
