@@ -32,11 +32,13 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -209,6 +211,25 @@ std::map<int, int> changedPixelsByRow(const QImage &a, const QImage &b)
                 ++rows[y];
     return rows;
 }
+
+// An input method as IBus and fcitx5 behave: a control that loses the focus
+// first gets the composition open in it committed, while the focus is still
+// there.
+class CommitOnFocusLoss : public QObject {
+public:
+    QString composing;
+
+protected:
+    bool eventFilter(QObject *control, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusAboutToChange && !composing.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(std::exchange(composing, QString()));
+            QApplication::sendEvent(control, &commit);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -599,6 +620,84 @@ private Q_SLOTS:
             QCOMPARE(withCaret(text1()), step.box);
             QCOMPARE(preview(), step.preview);
         }
+    }
+
+    // A click on 変　　換 renames with the name the preview showed before the
+    // click. The press takes the focus from the name box, and the input method
+    // commits what was being composed there: when that changes the name, the
+    // click renames nothing and the preview shows the new name; the next
+    // click (or a key, which moves nothing) renames with it. The clicks come
+    // through the window, as the mouse's do.
+    void clickDuringCompositionRenamesOnlyWhatWasShown_data()
+    {
+        QTest::addColumn<QString>("box"); // after typing ab and Enter: "|" caret, "[...]" selection
+        QTest::addColumn<QString>("composing");  // when the click comes
+        QTest::addColumn<bool>("releasedOff");   // the press is let go off the button, then Space
+        QTest::addColumn<QString>("preview");    // after the first click
+        QTest::addColumn<QString>("prefix");     // the first click's; empty: it renamed nothing
+        QTest::addColumn<QString>("nextPrefix"); // the next click's, after one that renamed nothing
+        using namespace Qt::StringLiterals;
+        QTest::newRow("nothing composed")
+            << u"ab|"_s << QString() << false << u"\\ab***"_s << u"ab"_s << QString();
+        QTest::newRow("composed over the selected name")
+            << u"[ab]"_s << u"はな"_s << false << u"\\は***"_s << QString() << u"は"_s;
+        QTest::newRow("composed after the name")
+            << u"ab|"_s << u"はな"_s << false << u"\\abは***"_s << QString() << u"abは"_s;
+        // The first committed character sees the name as it was.
+        QTest::newRow("one character: the name stays")
+            << u"ab|"_s << u"は"_s << false << u"\\ab***"_s << u"ab"_s << QString();
+        QTest::newRow("let go off the button, then Space")
+            << u"[ab]"_s << u"はな"_s << true << u"\\は***"_s << u"は"_s << QString();
+    }
+    void clickDuringCompositionRenamesOnlyWhatWasShown()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, composing);
+        QFETCH(bool, releasedOff);
+        QFETCH(QString, preview);
+        QFETCH(QString, prefix);
+        QFETCH(QString, nextPrefix);
+        openWorkFolder();
+        text1()->setFocus();
+        typeKeys(QStringLiteral("ab\n"));
+        placeText(text1(), box);
+        CommitOnFocusLoss inputMethod;
+        text1()->installEventFilter(&inputMethod);
+        if (!composing.isEmpty()) {
+            QInputMethodEvent event(composing, {});
+            QApplication::sendEvent(text1(), &event);
+            inputMethod.composing = composing;
+        }
+        QCOMPARE(this->preview(), QStringLiteral(u"\\ab***"));
+
+        QWidget *convert = control(QStringLiteral("Command1"));
+        QWindow *window = m_form->windowHandle();
+        const QPoint on = convert->mapTo(m_form.get(), convert->rect().center());
+        const auto renamedWith = [this](const QString &name) {
+            const QStringList want =
+                name.isEmpty()
+                    ? QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}
+                    : QStringList{name + QStringLiteral("a.txt"), name + QStringLiteral("b.txt")};
+            return QDir(QFile::decodeName(m_root->file("work"))).entryList(QDir::Files) == want;
+        };
+        if (releasedOff) {
+            QTest::mousePress(window, Qt::LeftButton, {}, on);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, on - QPoint(0, 100));
+            QCOMPARE(focused(), convert);
+            QTest::keyClick(convert, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(window, Qt::LeftButton, {}, on);
+        }
+        QCOMPARE(this->preview(), preview);
+        QVERIFY(renamedWith(prefix));
+        QCOMPARE(m_desktop.boxes.size(), prefix.isEmpty() ? 0 : 1);
+        if (prefix.isEmpty()) {
+            QVERIFY(m_desktop.events.isEmpty());
+            QTest::mouseClick(window, Qt::LeftButton, {}, on);
+            QVERIFY(renamedWith(nextPrefix));
+            QCOMPARE(m_desktop.boxes.size(), 1);
+        }
+        QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"もう、終わったヨ!!"));
     }
 
     // Enter in the name box only completes the name, and Esc ends nothing,
