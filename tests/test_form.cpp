@@ -31,6 +31,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
 
@@ -936,6 +937,71 @@ private Q_SLOTS:
         text1()->setText(QString(40000, u'x'));
         QTest::keyClick(text1(), Qt::Key_Y);
         QCOMPARE(text1()->text().size(), 40001);
+    }
+
+    // Long names in the folder and file lists are cut where the list ends:
+    // hovering shows the whole name, and a screen reader reads it whole. A
+    // name that fits has no tool tip.
+    void longNamesShowWholeOnHover_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        const auto row = [](const char *tag, const char *list, const char16_t *name, bool cut) {
+            QTest::newRow(tag) << QString::fromLatin1(list) << QString::fromUtf16(name) << cut;
+        };
+        row("folder, top of three alike", "Dir1", u"とても長いフォルダーの名前、その一つ目", true);
+        row("folder, middle of three alike", "Dir1", u"とても長いフォルダーの名前、その二つ目",
+            true);
+        row("folder, the open one", "Dir1", u"とても長いフォルダーの名前、その三つ目", true);
+        row("folder that fits", "Dir1", u"work", false);
+        row("file", "File1", u"とても長いファイルの名前、写真の一枚目です.jpg", true);
+        row("file that fits", "File1", u"a.txt", false);
+    }
+    void longNamesShowWholeOnHover()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        QByteArray folder = "work";
+        for (const char16_t *part : {u"一つ目", u"二つ目", u"三つ目"}) {
+            folder += "/" + QStringLiteral(u"とても長いフォルダーの名前、その%1")
+                                .arg(QString::fromUtf16(part))
+                                .toUtf8();
+            QVERIFY(::mkdir(m_root->file(folder).constData(), 0755) == 0);
+        }
+        m_root->make(folder + "/a.txt");
+        m_root->make(folder + "/" +
+                     QStringLiteral(u"とても長いファイルの名前、写真の一枚目です.jpg").toUtf8());
+        m_form.reset();
+        startIn(folder);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        auto *view = qobject_cast<QAbstractItemView *>(control(list));
+        QVERIFY(view);
+        QModelIndex item;
+        for (const QModelIndex &found :
+             view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                  Qt::MatchExactly | Qt::MatchRecursive))
+            item = found;
+        QVERIFY(item.isValid());
+        view->scrollTo(item);
+        const QPoint at = view->visualRect(item).topLeft() + QPoint(30, 4);
+        QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &hover);
+        QCOMPARE(QToolTip::isVisible(), cut);
+        if (cut)
+            QCOMPARE(QToolTip::text(), name);
+        QToolTip::hideText();
+
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(view);
+        QStringList read;
+        for (int i = 0; i < reader->childCount(); ++i)
+            read.append(reader->child(i)->text(QAccessible::Name));
+        QVERIFY2(read.contains(name), qPrintable(read.join(u'|')));
     }
 
     void folderListHasNoExpanders()
