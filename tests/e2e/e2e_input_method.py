@@ -332,11 +332,20 @@ def main():
         taro_end = type_commit_enter("tarou", "太郎")
         convert(os.path.join(start_dir, "two"), ["太郎c.txt"])
 
-        step("6. Ctrl+A, hana (はな composed, not committed), a click on 変　　換")
+        step("6. list two/ afresh, by way of its parent")
+        # The list still holds c.txt, renamed since: up to photos/ and back, so
+        # that a wrong rename below would show on disk.
+        click(session, *centre(win, TEXT1, dx=40))
+        session.run(["xdotool", "key", "--delay", "150", "Tab", "Tab", "Up", "Return"])
+        poll("the file list to show photos/' two files", lambda: lists(2), timeout=10)
+        session.run(["xdotool", "key", "--delay", "150", "Down", "Return"])
+        poll("the file list to show two/'s one file", lambda: lists(1), timeout=10)
+
+        step("7. Ctrl+A, hana (はな composed, not committed), a click on 変　　換")
         # The click takes the focus from the name box, and Mozc commits はな
         # there: the name changes under the click, which renames nothing. The
         # preview then shows the name as captured, は, one character behind.
-        click(session, *centre(win, TEXT1, dx=40))
+        click(session, *centre(win, TEXT1, dx=80))
         poll("Mozc to be on in the name box", mozc_on, timeout=10, interval=0.5)
         session.run(["xdotool", "key", "ctrl+a"])
         session.run(["xdotool", "type", "--delay", "80", "hana"])
@@ -353,26 +362,20 @@ def main():
         note(f"the preview holds {(ha_end - bare) / char:.2f} characters after the click")
         if abs((ha_end - bare) / char - 1) > 0.2:
             raise Failure(f"the preview holds {(ha_end - bare) / char:.2f} characters, want は")
-        # The message would come with the click's release, at once.
+        # A run's message (finished, or an error) would come with the click's
+        # release, at once.
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
-            if find_window(session, proc, "お知らせ")[0] is not None:
-                raise Failure("the click that brought the commit renamed the files")
+            names = find_window(session, proc, "お知らせ")[1]
+            if len(names) > 1:
+                raise Failure(f"the click that brought the commit ran: windows {names}")
             time.sleep(0.2)
         two = listing(os.path.join(start_dir, "two"))
         note(f"two/ holds {two}")
         if two != ["太郎c.txt"]:
             raise Failure(f"two/ holds {two} after the click that brought the commit")
 
-        step("7. list two/ afresh, by way of its parent; the next click takes は")
-        # The list still holds c.txt, renamed since: up to photos/ and back.
-        click(session, *centre(win, TEXT1, dx=40))
-        session.run(["xdotool", "key", "--delay", "150", "Tab", "Tab", "Up", "Return"])
-        poll("the file list to show photos/' two files", lambda: lists(2), timeout=10)
-        session.run(["xdotool", "key", "--delay", "150", "Down", "Return"])
-        poll("the file list to show two/'s one file", lambda: lists(1), timeout=10)
-        if preview_end() != ha_end:
-            raise Failure("the preview changed on the way")
+        step("8. the next click takes the name the preview shows")
         convert(os.path.join(start_dir, "two"), ["は太郎c.txt"])
 
         Shot(session, os.path.join(args.artifacts, "e2e_input_method.png"))
