@@ -9,7 +9,8 @@
 #                   an X server, window managers and xdotool for the end-to-end
 #                   tests; the mkfs tools and FUSE drivers (ext4, xfs, btrfs,
 #                   FAT, exFAT, NTFS, bindfs, sshfs) of the file-system cases;
-#                   fcitx5 with Mozc for typing Japanese; lintian, man-db and
+#                   fcitx5 with Mozc for typing Japanese; the AT-SPI bus and
+#                   client for a screen reader's questions; lintian, man-db and
 #                   dpkg-dev for the package test; dark themes; and the
 #                   ja_JP.UTF-8 and en_US.UTF-8 locales.
 #   deps.sh bench   the build group, and Thunar, Xlib and bindfs for the
@@ -37,6 +38,9 @@ test_packages+=(fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon)
 test_packages+=(python3-fusepy)
 # The package test runs lintian and opens the manual pages.
 test_packages+=(lintian man-db)
+# A screen reader's questions over AT-SPI: the accessibility bus and the
+# AT-SPI client library for Python.
+test_packages+=(at-spi2-core gir1.2-atspi-2.0 python3-gi)
 # The locales the file order is checked under, besides C.UTF-8.
 test_locales=(en_US.UTF-8 ja_JP.UTF-8)
 # Dark desktops for the colour checks: qt6ct's palettes and the Adwaita-Dark style.
