@@ -1330,6 +1330,41 @@ private Q_SLOTS:
         QTEST(end, "end");
     }
 
+    // Where a reader is told each character is drawn, also when the box has
+    // scrolled its text: a point in a character's left part is that
+    // character's place.
+    void nameBoxTellsWhereEachCharacterIs_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::newRow("scrolled to the end") << -1;
+        QTest::newRow("at the start") << 0;
+    }
+    void nameBoxTellsWhereEachCharacterIs()
+    {
+        QFETCH(int, caret);
+        platform::NameBox box;
+        box.setFixedWidth(120);
+        box.setText(QStringLiteral(u"ミモザの花が咲いたab cd ミモザの花が咲いたab cd"));
+        box.setCursorPosition(caret < 0 ? int(box.text().size()) : caret);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QAccessibleTextInterface *texts =
+            QAccessible::queryAccessibleInterface(&box)->textInterface();
+        const QRect inView(box.mapToGlobal(QPoint(0, 0)), box.size());
+        int shown = 0;
+        for (int i = 0; i < box.text().size(); ++i) {
+            const QRect at = texts->characterRect(i);
+            QVERIFY(!at.isEmpty());
+            if (!inView.contains(at))
+                continue;
+            ++shown;
+            QCOMPARE(texts->offsetAtPoint(at.topLeft() + QPoint(at.width() / 4, at.height() / 2)),
+                     i);
+        }
+        QVERIFY(shown >= 5);
+        QVERIFY(texts->characterRect(int(box.text().size())).isEmpty());
+    }
+
     // A path too long for its display is cut in the middle with "…", so that
     // its start and its last folder stay in view, and shows whole in its tool
     // tip; a path that fits is drawn as it is, with no tool tip.
