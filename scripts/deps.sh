@@ -10,9 +10,10 @@
 #                   tests; the mkfs and check tools and FUSE drivers (ext4,
 #                   xfs, btrfs, FAT, exFAT, NTFS, bindfs, sshfs) of the
 #                   file-system cases; fcitx5 with Mozc for typing Japanese;
-#                   the AT-SPI bus and client for a screen reader's questions;
-#                   lintian, man-db and dpkg-dev for the package test; dark
-#                   themes; and the ja_JP.UTF-8 and en_US.UTF-8 locales.
+#                   the Orca screen reader and its accessibility bus, and the
+#                   AT-SPI client for a screen reader's questions; lintian,
+#                   man-db and dpkg-dev for the package test; dark themes; and
+#                   the ja_JP.UTF-8 and en_US.UTF-8 locales.
 #   deps.sh bench   the build group, and Thunar, Xlib and bindfs for the
 #                   benchmarks.
 set -euo pipefail
@@ -35,14 +36,17 @@ test_packages+=(strace)
 # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
 # and a session bus of the test's own.
 test_packages+=(fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon)
+# A screen reader reading the window: Orca, and the accessibility bus it
+# reads the window through (at-spi2-core).
+test_packages+=(orca at-spi2-core)
 # A FUSE drive of the tests' own that lists its folder slowly (Python, on
 # Debian's python3).
 test_packages+=(python3-fusepy)
 # The package test runs lintian and opens the manual pages.
 test_packages+=(lintian man-db)
-# A screen reader's questions over AT-SPI: the accessibility bus and the
-# AT-SPI client library for Python.
-test_packages+=(at-spi2-core gir1.2-atspi-2.0 python3-gi)
+# A screen reader's questions put over that bus by a test: the AT-SPI client
+# library for Python.
+test_packages+=(gir1.2-atspi-2.0 python3-gi)
 # The locales the file order is checked under, besides C.UTF-8.
 test_locales=(en_US.UTF-8 ja_JP.UTF-8)
 # Dark desktops for the colour checks: qt6ct's palettes and the Adwaita-Dark style.

@@ -4,6 +4,7 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
+#include "platform/widgets/Announcer.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QRawFont>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
@@ -1181,7 +1183,7 @@ private Q_SLOTS:
             QTest::newRow(control)
                 << QString::fromUtf16(name) << role << QString::fromUtf16(description);
         };
-        row("Drive1", QAccessible::ComboBox, u"ドライブ", u"ドライブを選ぶ");
+        row("Drive1", QAccessible::ComboBox, u"ドライブ <drive>", u"ドライブを選ぶ");
         row("Dir1", QAccessible::Tree, u"フォルダー", u"Enter で開く");
         row("File1", QAccessible::List, u"変換されるFile", u"ファイルの一覧");
         row("Command1", QAccessible::Button, u"変換", u"名前の前に");
@@ -1201,6 +1203,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QAccessible::Role, role);
         QFETCH(QString, description);
+        name.replace(QStringLiteral(u"<drive>"),
+                     QFile::decodeName(m_root->path())); // the drive shown
         QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(
             control(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(reader);
@@ -1209,6 +1213,88 @@ private Q_SLOTS:
         QCOMPARE(reader->text(QAccessible::Description).isEmpty(), description.isEmpty());
         QVERIFY2(reader->text(QAccessible::Description).contains(description),
                  qPrintable(reader->text(QAccessible::Description)));
+    }
+
+    // The drive list is read with the drive it shows, and read again as the
+    // drive changes: the drive is in its name (a reader says a focused
+    // drop-down's name, not its value), and the row of the drive is its
+    // numeric value, whose change makes a reader read it again. The folder
+    // that opened is told once, after the drive list has had its say (the
+    // drop-down tells of its change while the key is handled).
+    void driveReadAsItChanges()
+    {
+        const QString first = QFile::decodeName(m_root->path());
+        const QString second = QFile::decodeName(m_root->file("work"));
+        m_drives.list.append({second, QString()});
+        m_form.reset();
+        startIn("");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto *drive1 = control<platform::DriveList>(QStringLiteral("Drive1"));
+        QCOMPARE(QApplication::focusWidget(), drive1);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(drive1);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral(u"ドライブ ") + first);
+        QVERIFY(reader->valueInterface());
+        QCOMPARE(reader->valueInterface()->currentValue(), QVariant(0));
+        QCOMPARE(reader->valueInterface()->maximumValue(), QVariant(1));
+
+        auto *announcer = m_form->findChild<platform::Announcer *>();
+        QVERIFY(announcer);
+        QSignalSpy told(announcer, &platform::Announcer::told);
+        QTest::keyClick(drive1, Qt::Key_Down);
+        QCOMPARE(m_form->browser().FolderPath(), m_root->file("work"));
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral(u"ドライブ ") + second);
+        QCOMPARE(reader->text(QAccessible::Value), second);
+        QCOMPARE(reader->valueInterface()->currentValue(), QVariant(1));
+        QCOMPARE(told.size(), 0);
+        QTRY_COMPARE(told.size(), 1);
+        QCOMPARE(told[0][0].toString(), second + QStringLiteral(u"、ファイル 2 件"));
+        QCOMPARE(QApplication::focusWidget(), drive1);
+        // A reader may set a value; the drive is chosen in the list alone.
+        reader->valueInterface()->setCurrentValue(0);
+        QCOMPARE(drive1->drive(), second);
+    }
+
+    // The path and count, told as one after each folder change, and the
+    // preview, told when it changes, while the focus stays where it is; the
+    // notification that tells them is a reader's alone: never shown, never
+    // focused.
+    void displaysToldAsTheyChange()
+    {
+        auto *announcer = m_form->findChild<platform::Announcer *>();
+        QVERIFY(announcer);
+        QVERIFY(!announcer->isVisible());
+        QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(announcer);
+        QCOMPARE(reader->role(), QAccessible::Notification);
+        QSignalSpy told(announcer, &platform::Announcer::told);
+        const auto heard = [&told] {
+            QCoreApplication::processEvents();
+            QStringList texts;
+            for (const QList<QVariant> &args : std::as_const(told))
+                texts.append(args[0].toString());
+            told.clear();
+            return texts;
+        };
+        openWorkFolder();
+        const QString work = QFile::decodeName(m_root->file("work"));
+        QCOMPARE(heard(), QStringList{work + QStringLiteral(u"、ファイル 2 件")});
+        QCOMPARE(reader->text(QAccessible::Name), work + QStringLiteral(u"、ファイル 2 件"));
+
+        QTest::mouseClick(option(3), Qt::LeftButton);
+        QCOMPARE(heard(), QStringList{QStringLiteral(u"出来あがり \\C***")});
+        QTest::mouseClick(option(3), Qt::LeftButton); // no change, nothing told
+        QCOMPARE(heard(), QStringList());
+        // Each key takes the name as it stood before it: "a" changes nothing.
+        text1()->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("a"));
+        QCOMPARE(heard(), QStringList());
+        typeKeys(QStringLiteral("b"));
+        QCOMPARE(heard(), QStringList{QStringLiteral(u"出来あがり \\aC***")});
+        typeKeys(QStringLiteral("\n"));
+        QCOMPARE(heard(), QStringList{QStringLiteral(u"出来あがり \\abC***")});
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral(u"出来あがり \\abC***"));
+        QCOMPARE(QApplication::focusWidget(), text1());
     }
 
     // Every control that takes the focus has a name of its own; the drive
@@ -1231,7 +1317,8 @@ private Q_SLOTS:
         QCOMPARE(names.size(), 28); // the 3 lists, 2 buttons, 22 options and the name box
         QAccessibleInterface *drive =
             QAccessible::queryAccessibleInterface(control(QStringLiteral("Drive1")));
-        QCOMPARE(drive->text(QAccessible::Name), QStringLiteral(u"ドライブ"));
+        QCOMPARE(drive->text(QAccessible::Name),
+                 QStringLiteral(u"ドライブ ") + QFile::decodeName(m_root->path()));
         QCOMPARE(drive->text(QAccessible::Value), QFile::decodeName(m_root->path()));
         QCOMPARE(drive->childCount(), 1);
         QCOMPARE(drive->child(0)->role(), QAccessible::List);

@@ -7,6 +7,7 @@
 #include "core/AsideNotice.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
+#include "platform/widgets/Announcer.h"
 #include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/CommandButton.h"
@@ -285,6 +286,7 @@ void Form1::buildControls()
     m_label1 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label1")));
     m_label2 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label2")));
     m_label5 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label5")));
+    m_announcer = new platform::Announcer(m_client);
 
     for (const ReaderText &row : ReaderTexts) {
         QWidget *widget = byName.at(QString::fromLatin1(row.control));
@@ -327,8 +329,10 @@ void Form1::wireEvents()
 {
     connect(m_drive1, &platform::DriveList::driveChanged, this,
             [this] { m_browser->FollowDrive(); });
-    connect(m_dir1, &platform::FolderList::pathChanged, this,
-            [this] { m_browser->FollowFolder(); });
+    connect(m_dir1, &platform::FolderList::pathChanged, this, [this] {
+        m_browser->FollowFolder();
+        m_announcer->announce(folderAnnouncement(m_label2->text(), m_label1->text()));
+    });
     connect(m_dir1, &platform::FolderList::openFailed, this,
             [this](const QByteArray &folder, int error) {
                 m_browser->reportFolderError(folder, error);
@@ -362,7 +366,11 @@ void Form1::wireEvents()
 
 void Form1::showPreview()
 {
-    m_label5->setText(core::BuildPreview(m_settings));
+    const QString preview = core::BuildPreview(m_settings);
+    if (preview == m_label5->text())
+        return;
+    m_label5->setText(preview);
+    m_announcer->announce(previewAnnouncement(preview));
 }
 
 void Form1::RunBatchRename()

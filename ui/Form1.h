@@ -31,8 +31,9 @@ class QLabel;
 class QPushButton;
 
 namespace platform {
+class Announcer;
 class NameBox;
-}
+} // namespace platform
 
 namespace ui {
 
@@ -88,6 +89,7 @@ private:
     QLabel *m_label1 = nullptr;
     QLabel *m_label2 = nullptr;
     QLabel *m_label5 = nullptr;
+    platform::Announcer *m_announcer = nullptr;
 };
 
 } // namespace ui
