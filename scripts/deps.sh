@@ -14,8 +14,8 @@
 #                   AT-SPI client for a screen reader's questions; lintian,
 #                   man-db and dpkg-dev for the package test; dark themes; and
 #                   the ja_JP.UTF-8 and en_US.UTF-8 locales.
-#   deps.sh bench   the build group, and Thunar, Xlib and bindfs for the
-#                   benchmarks.
+#   deps.sh bench   the build group, and Thunar, Xlib, bindfs, fusepy and
+#                   sshfs for the benchmarks.
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
@@ -55,8 +55,14 @@ test_packages+=(qt6ct adwaita-qt6)
 # The benchmarks: Xlib for the start-up probe, an X server, a session bus, and
 # Thunar, which the start-up is weighed against;
 # locales for the listing in Japanese, e2fsprogs for the ext4 image the rename
-# is timed on, bindfs over FUSE 3 for the link-then-unlink way.
-bench_packages=(libx11-dev xvfb dbus thunar locales e2fsprogs fuse3 bindfs)
+# is timed on, bindfs over FUSE 3 for the link-then-unlink way; sshfs, a local
+# sftp-server and python3 (the relay that delays their traffic) for renaming
+# at a network's pace.
+bench_packages=(libx11-dev xvfb dbus thunar locales e2fsprogs fuse3 bindfs sshfs
+    openssh-sftp-server python3)
+# The drive that answers each request late, for the window's stalls during a
+# batch (Python, on Debian's python3).
+bench_packages+=(python3-fusepy)
 
 missing_from() {
     local p

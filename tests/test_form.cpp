@@ -4,6 +4,7 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
+#include "platform/files/SystemCalls.h"
 #include "platform/widgets/Announcer.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/DriveList.h"
@@ -18,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -38,6 +41,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -234,6 +238,48 @@ protected:
     }
 };
 
+// Holds the first rename of a batch, on the batch's thread, until the window
+// has been sent the case's input and has painted since. A batch that holds
+// the window's thread never sees that paint: the rename then goes on after
+// ten seconds and the case fails.
+struct RenameGate {
+    QObject *context = nullptr;          // the window, for the call below
+    std::function<void()> atFirstRename; // run on the window's thread
+    QSemaphore painted;
+    std::atomic<int> renames = 0;
+    std::atomic<bool> heldUntilPainted = false;
+};
+RenameGate *g_gate = nullptr;
+
+int gatedRenameat2(int fromFd, const char *from, int toFd, const char *to, unsigned int flags)
+{
+    if (g_gate->renames++ == 0) {
+        QMetaObject::invokeMethod(g_gate->context, g_gate->atFirstRename, Qt::QueuedConnection);
+        g_gate->heldUntilPainted = g_gate->painted.tryAcquire(1, 10000);
+    }
+    return platform::realSystemCalls().renameat2(fromFd, from, toFd, to, flags);
+}
+
+// Releases the gate at the first paint of the watched widget once armed.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QSemaphore &painted) : m_painted(painted) {}
+    bool armed = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint) {
+            armed = false;
+            m_painted.release();
+        }
+        return false;
+    }
+
+private:
+    QSemaphore &m_painted;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(NameBoxStep)
@@ -277,6 +323,39 @@ class FormTest : public QObject, WindowFixture {
                 QTest::keyClick(text1(), key->second);
             else
                 QTest::keyClick(text1(), c.toLatin1());
+        }
+    }
+
+    // One thing a user does to the window, sent as the desktop would.
+    void sendDuringBatch(const QString &input)
+    {
+        if (input == QLatin1String("click on an option")) {
+            QTest::mouseClick(option(2), Qt::LeftButton);
+        } else if (input == QLatin1String("keys in the name box")) {
+            typeKeys(QStringLiteral("z\n"));
+        } else if (input == QLatin1String("input method text in the name box")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral(u"ず"));
+            QApplication::sendEvent(text1(), &commit);
+        } else if (input == QLatin1String("the name box's menu")) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                   text1()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(text1(), &menu);
+        } else if (input == QLatin1String("click on the convert button")) {
+            QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        } else if (input == QLatin1String("Enter on the convert button")) {
+            QTest::keyClick(control(QStringLiteral("Command1")), Qt::Key_Return);
+        } else if (input == QLatin1String("click on the finish button")) {
+            QTest::mouseClick(control(QStringLiteral("Command2")), Qt::LeftButton);
+        } else if (input == QLatin1String("Alt+I for the menu")) {
+            QTest::keyClick(m_form.get(), Qt::Key_I, Qt::AltModifier);
+        } else if (input == QLatin1String("the desktop closes the window")) {
+            m_form->windowHandle()->close();
+        } else if (input == QLatin1String("a press by no input event")) {
+            // As a screen reader presses a button.
+            control<QPushButton>(QStringLiteral("Command1"))->click();
+        } else {
+            QFAIL("no such input");
         }
     }
 
@@ -1045,6 +1124,70 @@ private Q_SLOTS:
         QCOMPARE(control<platform::FileList>(QStringLiteral("File1"))->entry(0),
                  QByteArray("a.txt"));
         QCOMPARE(control<QLabel>(QStringLiteral("Label5"))->text(), QStringLiteral(u"\\xB3***"));
+    }
+
+    // What the user does while a batch waits on its drive: the window
+    // paints meanwhile and shows the busy cursor, but takes nothing, then or
+    // after; the message comes after the last rename.
+    void batchTakesNoInputWhileItRuns_data()
+    {
+        QTest::addColumn<QString>("input");
+        for (const char *input :
+             {"click on an option", "keys in the name box", "input method text in the name box",
+              "the name box's menu", "click on the convert button", "Enter on the convert button",
+              "click on the finish button", "Alt+I for the menu", "the desktop closes the window",
+              "a press by no input event"})
+            QTest::newRow(input) << QString::fromLatin1(input);
+    }
+    void batchTakesNoInputWhileItRuns()
+    {
+        QFETCH(QString, input);
+        openWorkFolder();
+        QTest::mouseClick(option(1), Qt::LeftButton);
+
+        RenameGate gate;
+        gate.context = m_form.get();
+        PaintWatch paints(gate.painted);
+        QWidget *client = m_form->centralWidget();
+        client->installEventFilter(&paints);
+        bool busyCursor = false;
+        gate.atFirstRename = [&] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            busyCursor = cursor && cursor->shape() == Qt::WaitCursor;
+            sendDuringBatch(input);
+            paints.armed = true;
+            client->update();
+        };
+        g_gate = &gate;
+        platform::systemCalls().renameat2 = gatedRenameat2;
+        struct Restore {
+            ~Restore()
+            {
+                platform::systemCalls() = platform::realSystemCalls();
+                g_gate = nullptr;
+            }
+        } restore;
+        int renamesAtBox = -1;
+        m_desktop.whenShown = [&] { renamesAtBox = gate.renames; };
+
+        QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        // Whatever the window was sent has had its time to act.
+        QTest::qWait(SettleMs);
+        QVERIFY2(gate.heldUntilPainted, "the window did not paint while a rename waited");
+        QVERIFY(busyCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:お知らせ")}));
+        QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"もう、終わったヨ!!"));
+        QCOMPARE(renamesAtBox, 2);
+        QVERIFY(m_root->exists("work/Aa.txt") && m_root->exists("work/Ab.txt"));
+        QCOMPARE(m_desktop.ends, 0);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(text1()->text().isEmpty());
+        QVERIFY(m_form->renameSettings().NameText.isEmpty());
+        QCOMPARE(m_form->renameSettings().LetterCode, QStringLiteral("A"));
+        QCOMPARE(preview(), QStringLiteral(u"\\A***"));
     }
 
     // A hidden name an earlier run cut short left, and that this run cannot

@@ -15,6 +15,9 @@
 // its handler nested inside that setting. Only the looks at drives and folders
 // run on threads of their own, the GUI thread waiting for each at most a
 // couple of seconds (platform/files/TimedCall.h), so that order stays as is.
+// The batch's renames run on a thread of their own too (platform/widgets/
+// BusyRun.h): the window goes on painting meanwhile but takes no input, so
+// that no other handler runs between the first rename and the message.
 
 #include "browse/FolderBrowser.h"
 #include "core/BatchRename.h"
