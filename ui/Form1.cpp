@@ -350,7 +350,17 @@ void Form1::wireEvents()
         m_settings.NameText = m_text1->text();
         showPreview();
     });
-    connect(m_command1, &QPushButton::clicked, this, &Form1::RunBatchRename);
+    // A click renames with the name the preview showed before it. A press on
+    // the button takes the focus from the name box, where an input method
+    // then commits what it was composing, and the name changes under the
+    // click: that click renames nothing, and the preview shows the new name
+    // to be checked before the next click.
+    auto *convert = static_cast<platform::CommandButton *>(m_command1);
+    convert->watchDuringClick([this] { return m_settings.NameText; });
+    connect(convert, &QPushButton::clicked, this, [this, convert] {
+        if (!convert->changedDuringClick())
+            RunBatchRename();
+    });
     connect(m_command2, &QPushButton::clicked, this, [this] { FinishProgram(m_desktop); });
 }
 

@@ -8,7 +8,8 @@
 // event to one handler:
 //   option clicked / key in Text1 -> RenameSettings -> Label5 (preview)
 //   Drive1 changed -> FollowDrive -> Dir1 path set -> FollowFolder -> File1, Label1, Label2
-//   Command1 -> RunBatchRename -> renames, beep, message
+//   Command1 -> RunBatchRename -> renames, beep, message (not when the name
+//     changed during the click: an input method committing as the focus left Text1)
 //   Command2, the menu -> InfoMessages
 // Everything runs on the one GUI thread; a change raised by a setting runs
 // its handler nested inside that setting. Only the looks at drives and folders

@@ -5,6 +5,7 @@
 #include "platform/files/TimedCall.h"
 #include "platform/widgets/BusyCursor.h"
 #include "platform/widgets/FolderIcons.h"
+#include "platform/widgets/WholeTextTip.h"
 
 #include <QFile>
 
@@ -33,6 +34,7 @@ FolderList::FolderList(QWidget *parent) : QTreeWidget(parent)
     setExpandsOnDoubleClick(false);
     setIndentation(10);
     setUniformRowHeights(true);
+    setItemDelegate(new WholeTextTip(this)); // a long name is cut: whole on hover
     connect(this, &QTreeWidget::itemActivated, this, &FolderList::activate);
 }
 
