@@ -90,10 +90,10 @@ class BrowseTest : public QObject, WindowFixture {
     void removeDrive(const char *name) { QVERIFY(QDir(drivePath(name)).removeRecursively()); }
     // The first sub-folder shown under the folder list's current folder, or
     // null when there is none (the list is elsewhere than the case expects).
-    QTreeWidgetItem *firstSubfolder() const
+    QModelIndex firstSubfolder() const
     {
-        QTreeWidgetItem *current = dir1()->currentItem();
-        return current ? current->child(0) : nullptr;
+        const QModelIndex current = dir1()->currentIndex();
+        return current.isValid() ? dir1()->model()->index(0, 0, current) : QModelIndex();
     }
 
 private Q_SLOTS:
@@ -204,15 +204,15 @@ private Q_SLOTS:
     void openingSubfolderFollowsIt()
     {
         startIn("start");
-        QTreeWidgetItem *deep = firstSubfolder();
-        QVERIFY(deep);
-        QCOMPARE(deep->text(0), QStringLiteral("deep"));
-        Q_EMIT dir1()->itemActivated(deep, 0);
+        const QModelIndex deep = firstSubfolder();
+        QVERIFY(deep.isValid());
+        QCOMPARE(deep.data().toString(), QStringLiteral("deep"));
+        Q_EMIT dir1()->activated(deep);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("start/deep"));
         QCOMPARE(label("Label1"), QStringLiteral("1"));
         // The top of the tree is "/" itself.
-        QVERIFY(dir1()->topLevelItem(0));
-        Q_EMIT dir1()->itemActivated(dir1()->topLevelItem(0), 0);
+        QVERIFY(dir1()->model()->index(0, 0).isValid());
+        Q_EMIT dir1()->activated(dir1()->model()->index(0, 0));
         QCOMPARE(dir1()->path(), QByteArray("/"));
         QCOMPARE(m_form->browser().FolderPath(), QByteArray("/"));
     }
@@ -242,7 +242,7 @@ private Q_SLOTS:
         if (byDrive)
             choose(target);
         else
-            Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0);
+            Q_EMIT dir1()->activated(firstSubfolder());
         QCOMPARE(m_form->browser().FolderPath(), m_root->file(target));
         QCOMPARE(label("Label1"), QString::number(byDrive ? 2 : 1));
         QCOMPARE(readdirCalls.load(), onePass);
@@ -252,11 +252,11 @@ private Q_SLOTS:
     void vanishedFolderIsReported()
     {
         startIn("start");
-        QTreeWidgetItem *deep = firstSubfolder();
-        QVERIFY(deep);
-        QCOMPARE(deep->text(0), QStringLiteral("deep"));
+        const QModelIndex deep = firstSubfolder();
+        QVERIFY(deep.isValid());
+        QCOMPARE(deep.data().toString(), QStringLiteral("deep"));
         QVERIFY(QDir(drivePath("start/deep")).removeRecursively());
-        Q_EMIT dir1()->itemActivated(deep, 0);
+        Q_EMIT dir1()->activated(deep);
         QCOMPARE(m_desktop.events,
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
         QCOMPARE(m_desktop.boxes.at(0).text,
@@ -352,10 +352,11 @@ private Q_SLOTS:
         } unmount{other};
 
         startIn("start");
-        const QList<QTreeWidgetItem *> found =
-            dir1()->findItems(QStringLiteral("other"), Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found = dir1()->model()->match(
+            dir1()->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("other"), -1,
+            Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
-        Q_EMIT dir1()->itemActivated(found[0], 0);
+        Q_EMIT dir1()->activated(found[0]);
         QCOMPARE(dir1()->path(), other);
         choose("ready");
         choose("start");
@@ -457,8 +458,8 @@ private Q_SLOTS:
                 .arg(drivePath(folder));
         };
 
-        QVERIFY(firstSubfolder());
-        Q_EMIT dir1()->itemActivated(firstSubfolder(), 0);
+        QVERIFY(firstSubfolder().isValid());
+        Q_EMIT dir1()->activated(firstSubfolder());
         QCOMPARE(m_desktop.events,
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
         QCOMPARE(m_desktop.boxes.at(0).text, errorText("start/deep"));
@@ -541,7 +542,7 @@ private Q_SLOTS:
         platform::systemCalls().readdir = seamReaddir;
         reads = 0;
         readsWithoutBusyCursor = 0;
-        Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0); // start/deep
+        Q_EMIT dir1()->activated(firstSubfolder()); // start/deep
         QCOMPARE(dir1()->path(), m_root->file("start/deep"));
         QCOMPARE(file1()->count(), qint16(1));
         QVERIFY(reads > 0);

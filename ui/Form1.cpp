@@ -318,7 +318,7 @@ void Form1::showStartingLists()
     // one would delay the window.
     platform::StartFolder start = platform::takeStartFolder();
     m_drive1->showInitial(start.folder);
-    m_dir1->showInitial(start.folder, m_drive1->drive(), start.contents.folders);
+    m_dir1->showInitial(start.folder, m_drive1->drive(), std::move(start.contents.folders));
     m_file1->setListing(m_dir1->path(), start.contents.take(platform::EntryKind::Files));
 }
 
