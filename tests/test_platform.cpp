@@ -1195,6 +1195,15 @@ private Q_SLOTS:
         QTest::newRow("too long") << QStringLiteral(u"/home/花子/") + QString(60, u'x') +
                                          QStringLiteral(u"/写真")
                                   << true;
+        // Only the two ends of a long text are laid out: they must come out as
+        // the ends of the whole text do, whatever lies between them.
+        QTest::newRow("far too long")
+            << QStringLiteral(u"/home/花子/") + QString(100000, u'x') + QStringLiteral(u"/写真")
+            << true;
+        QTest::newRow("far too long, another middle")
+            << QStringLiteral(u"/home/花子/") + QString(1001, u'x') + QString(100000, u'写') +
+                   QString(999, u'x') + QStringLiteral(u"/写真")
+            << true;
     }
     void displayLabelCutsInTheMiddle()
     {

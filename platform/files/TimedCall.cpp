@@ -2,6 +2,9 @@
 
 #include "platform/files/NativeName.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cerrno>
 #include <cstring>
 #include <libmount.h>
@@ -85,6 +88,17 @@ void noteAnswered(const QByteArrayList &drives)
         if (found != waits.end() && --found->second == 0)
             waits.erase(found);
     }
+}
+
+bool onEventThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void keepWindowsAnswering()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace detail
