@@ -33,6 +33,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -122,6 +123,13 @@ public:
     }
     void endProgram() override {}
 };
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 [[noreturn]] void fail(const char *what)
 {
@@ -267,6 +275,7 @@ int main(int argc, char **argv)
     // repainted preview. The box holds one of two texts in turn, set before
     // the key (untimed), so that every key changes the preview.
     bool other = false;
+    std::vector<double> longKeyCpu, shortKeyCpu;
     const auto keyPress = [&](int length) {
         other = !other;
         const QString before(length, other ? u'x' : u'y');
@@ -274,6 +283,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const QString preview = u'\\' + before + QStringLiteral("***");
         watch.watch(label5, [&, preview] { return label5->text() == preview; });
+        const double cpuStart = threadCpuSeconds();
         const bench::Clock::time_point start = bench::Clock::now();
         QTest::keyClick(text1, Qt::Key_A);
         while (!watch.painted) {
@@ -281,7 +291,9 @@ int main(int argc, char **argv)
             if (bench::secondsSince(start) > 30)
                 fail("the preview was not repainted");
         }
-        return bench::secondsSince(start);
+        const double seconds = bench::secondsSince(start);
+        (length == LongName ? longKeyCpu : shortKeyCpu).push_back(threadCpuSeconds() - cpuStart);
+        return seconds;
     };
 
     std::printf("The window, offscreen (wall time); process locale %s\n", locale ? locale : "?");
@@ -315,5 +327,11 @@ int main(int argc, char **argv)
     bench::printWithin("Key press in a name of 100,000 characters" + in +
                            ": to preview repainted vs the same with 6 characters",
                        subjects[4].seconds, subjects[5].seconds, 0.016);
+    // The same on the CPU time of the window's thread, which the other load
+    // of a shared machine barely moves (for information).
+    bench::printWithin("Key press in a name of 100,000 characters" + in +
+                           ", CPU time of the window's thread: vs the same with 6 characters",
+                       measured(longKeyCpu, subjects[4].seconds.size()),
+                       measured(shortKeyCpu, subjects[5].seconds.size()), 0.016);
     return 0;
 }

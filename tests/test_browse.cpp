@@ -1,6 +1,7 @@
 // Drive and folder changes through the real window and its real lists, with
 // drives of the test's making: a drive is ready when its mount point is a
 // folder that can be opened, and not ready once that folder is gone.
+#include "platform/files/EntryOrder.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
 #include "platform/files/SystemCalls.h"
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -26,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,12 +54,32 @@ dirent *seamReaddir(DIR *dir)
     return platform::realSystemCalls().readdir(dir);
 }
 
+// A drive that takes its time: the first read of a listing waits this long.
+std::atomic<int> firstReadDelayMs{0};
+
+dirent *slowReaddir(DIR *dir)
+{
+    if (const int delay = firstReadDelayMs.exchange(0); delay > 0)
+        ::usleep(useconds_t(delay) * 1000);
+    return platform::realSystemCalls().readdir(dir);
+}
+
 std::atomic<int> readdirCalls{0};
 
 dirent *countingReaddir(DIR *dir)
 {
     ++readdirCalls;
     return platform::realSystemCalls().readdir(dir);
+}
+
+// "/" and each folder down to folder.
+QByteArrayList parentChain(const QByteArray &folder)
+{
+    QByteArrayList chain;
+    for (QByteArray p = folder; chain.prepend(p), p != "/";
+         p = p.left(qMax(1, p.lastIndexOf('/')))) {
+    }
+    return chain;
 }
 
 } // namespace
@@ -215,6 +238,73 @@ private Q_SLOTS:
         Q_EMIT dir1()->activated(dir1()->model()->index(0, 0));
         QCOMPARE(dir1()->path(), QByteArray("/"));
         QCOMPARE(m_form->browser().FolderPath(), QByteArray("/"));
+    }
+
+    // The folder list shows the opened folders from "/" down, then every
+    // sub-folder in the listing's order; no dot-folder, file or link to a
+    // file. Thousands of them, in an order unlike the one they were made in.
+    void folderListShowsEverySubfolderInOrder()
+    {
+        constexpr int Count = 3000;
+        QStringList names;
+        for (int i = 0; i < Count; ++i) {
+            const int n = (i * 7919) % Count; // made out of order
+            names.append(n % 3 == 0   ? QStringLiteral(u"写真 %1").arg(n)
+                         : n % 3 == 1 ? QStringLiteral(u"Album-%1").arg(n)
+                                      : QStringLiteral(u"album_%1").arg(n));
+            QVERIFY(::mkdir(m_root->file("start/deep/" + names.last().toUtf8()).constData(),
+                            0755) == 0);
+        }
+        QVERIFY(::mkdir(m_root->file("start/deep/.hidden").constData(), 0755) == 0);
+        QVERIFY(::symlink("s1.txt", m_root->file("start/deep/link").constData()) == 0);
+        std::vector<platform::FolderEntry> expected;
+        for (const QString &name : std::as_const(names))
+            expected.push_back({name.toUtf8()});
+        platform::sortEntries(expected);
+
+        startIn("start/deep");
+        const QAbstractItemModel *model = dir1()->model();
+        QModelIndex row = model->index(0, 0);
+        for (const QByteArray &opened : parentChain(m_root->file("start/deep"))) {
+            QVERIFY(row.isValid());
+            QCOMPARE(row.data(platform::FolderList::PathRole).toByteArray(), opened);
+            QCOMPARE(row.data().toString(),
+                     QFile::decodeName(opened == "/" ? opened
+                                                     : opened.mid(opened.lastIndexOf('/') + 1)));
+            row = dir1()->indexBelow(row);
+        }
+        QCOMPARE(model->rowCount(dir1()->currentIndex()), Count);
+        for (const platform::FolderEntry &entry : expected) {
+            QVERIFY(row.isValid());
+            QCOMPARE(row.data().toString(), QString::fromUtf8(entry.name));
+            QCOMPARE(row.data(platform::FolderList::PathRole).toByteArray(),
+                     m_root->file("start/deep/" + entry.name));
+            row = dir1()->indexBelow(row);
+        }
+        QVERIFY(!row.isValid());
+    }
+
+    // While a slow drive is read the window goes on painting, under the busy
+    // cursor, and the opening finishes as usual.
+    void windowPaintsWhileFolderIsRead()
+    {
+        startIn("start");
+        platform::systemCalls().readdir = slowReaddir;
+        firstReadDelayMs = 300;
+        bool ranDuringRead = false;
+        bool busyMeanwhile = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            ranDuringRead = dir1()->path() == m_root->file("start");
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            busyMeanwhile = cursor && cursor->shape() == Qt::WaitCursor;
+        });
+        Q_EMIT dir1()->activated(firstSubfolder());
+        QVERIFY(ranDuringRead);
+        QVERIFY(busyMeanwhile);
+        QCOMPARE(dir1()->path(), m_root->file("start/deep"));
+        QCOMPARE(label("Label1"), QStringLiteral("1"));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(m_desktop.events.isEmpty());
     }
 
     // A folder change reads the new folder once, for the folder list and the

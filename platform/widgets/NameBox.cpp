@@ -10,6 +10,17 @@ namespace platform {
 NameBox::NameBox(QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(std::numeric_limits<int>::max()); // the toolkit's own limit is 32,767
+    connect(this, &QLineEdit::textChanged, this, &NameBox::followLength);
+}
+
+void NameBox::followLength()
+{
+    QFont face = font();
+    const bool plain = face.styleStrategy() & QFont::PreferNoShaping;
+    if (plain == (text().size() >= PlainLayoutFrom))
+        return;
+    face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() ^ QFont::PreferNoShaping));
+    setFont(face);
 }
 
 void NameBox::keyPressEvent(QKeyEvent *event)
