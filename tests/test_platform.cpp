@@ -11,6 +11,7 @@
 #include "platform/widgets/DisplayLabel.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/InterfaceFace.h"
+#include "platform/widgets/NameBox.h"
 
 #include "TestSupport.h"
 
@@ -1182,6 +1183,40 @@ private Q_SLOTS:
         std::vector<platform::FolderEntry> kept = entriesOf(names);
         platform::sortEntries(kept, std::size_t(keep));
         QCOMPARE(this->names(kept), this->names(full).mid(0, keep));
+    }
+
+    // A text far longer than any file name is laid out plainly, and a name
+    // again in full once the text is short again: the refinements are left
+    // out only while the text is that long, however it got there.
+    void nameBoxLaysOutOnlyLongTextsPlainly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plain");
+        const int from = platform::NameBox::PlainLayoutFrom;
+        QTest::newRow("a name") << QStringLiteral(u"写真_") << false;
+        QTest::newRow("just below") << QString(from - 1, u'x') << false;
+        QTest::newRow("from the limit") << QString(from, u'x') << true;
+        QTest::newRow("100,000 characters") << QString(100000, u'x') << true;
+    }
+    void nameBoxLaysOutOnlyLongTextsPlainly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plain);
+        platform::NameBox box;
+        const QFont designed(QStringLiteral("IPAPGothic"), 12);
+        box.setFont(designed);
+        const auto isPlain = [&] {
+            return bool(box.font().styleStrategy() & QFont::PreferNoShaping);
+        };
+        box.setText(text);
+        QCOMPARE(isPlain(), plain);
+        box.end(false);
+        QTest::keyClick(&box, Qt::Key_A); // typed
+        QCOMPARE(isPlain(), text.size() + 1 >= platform::NameBox::PlainLayoutFrom);
+        box.selectAll();
+        QTest::keyClick(&box, Qt::Key_B); // the whole text typed over
+        QVERIFY(!isPlain());
+        QCOMPARE(box.font(), designed); // the face, size and weight untouched
     }
 
     // A path too long for its display is cut in the middle with "…", so that
