@@ -13,7 +13,8 @@
 // Everything runs on the one GUI thread; a change raised by a setting runs
 // its handler nested inside that setting. Only the looks at drives and folders
 // run on threads of their own, the GUI thread waiting for each at most a
-// couple of seconds (platform/files/TimedCall.h), so that order stays as is.
+// couple of seconds (platform/files/TimedCall.h), repainting the window
+// meanwhile but taking no input, so that order stays as is.
 
 #include "browse/FolderBrowser.h"
 #include "core/BatchRename.h"
