@@ -1,17 +1,21 @@
 // One batch of 201 renames through the batch service, against the floor of the
 // same work: bare renameat2(RENAME_NOREPLACE) calls relative to an open handle
-// of the folder, with the bare old and new names prepared beforehand. Timed on
-// a tmpfs and on an ext4 image mounted through a loop device, both made here
-// as root; and on a FUSE mount (bindfs) whose file system cannot rename
-// without replacing, where the batch takes the link-then-unlink way and its
-// floor is a bare linkat + unlinkat loop. Every mount is undone however the
-// run ends. The files get their old names back outside the timed part.
+// of the folder, with the bare old and new names prepared beforehand, then one
+// fsync of the folder (the batch puts its renames on the device before it
+// returns). Timed on a tmpfs and on an ext4 image mounted through a loop
+// device, both made here as root; and on a FUSE mount (bindfs) whose file
+// system cannot rename without replacing, where the batch takes the
+// link-then-unlink way and its floor is a bare linkat + unlinkat loop. The
+// sync's own cost is shown against the renames without it. Every mount is
+// undone however the run ends. The files get their old names back, on the
+// device, outside the timed part.
 
 #include "Exec.h"
 #include "Rounds.h"
 
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
+#include "platform/files/AsideNames.h"
 #include "platform/files/FolderHandle.h"
 #include "platform/files/Rename.h"
 #include "platform/files/SystemCalls.h"
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -138,7 +143,8 @@ core::BatchOutcome renameBatch(const Folder &folder, core::NameTable &table, boo
                                    table);
 }
 
-// Gives every file its old name back; not timed.
+// Gives every file its old name back, and puts that on the device so that
+// every timed run starts from a drive with nothing left to write; not timed.
 void renameBack(const Folder &folder)
 {
     for (int i = 0; i < FileCount; ++i)
@@ -149,6 +155,7 @@ void renameBack(const Folder &folder)
             unmountAll();
             std::exit(1);
         }
+    ::syncfs(folder.fd);
 }
 
 [[noreturn]] void failed(const Folder &folder, const char *what)
@@ -159,13 +166,24 @@ void renameBack(const Folder &folder)
     std::exit(1);
 }
 
-double floorRenameat2(const Folder &folder)
+// The folder synced as the batch syncs it; a drive that cannot sync a
+// folder (FUSE servers without it answer ENOSYS, which the kernel keeps to
+// itself) is no failure.
+void syncFolder(const Folder &folder)
+{
+    if (::fsync(folder.fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        failed(folder, "fsync");
+}
+
+double floorRenameat2(const Folder &folder, bool synced)
 {
     const bench::Clock::time_point start = bench::Clock::now();
     for (int i = 0; i < FileCount; ++i)
         if (::renameat2(folder.fd, folder.names[std::size_t(i)].constData(), folder.fd,
                         folder.newNames[std::size_t(i)].constData(), RENAME_NOREPLACE) != 0)
             failed(folder, "renameat2");
+    if (synced)
+        syncFolder(folder);
     const double seconds = bench::secondsSince(start);
     renameBack(folder);
     return seconds;
@@ -190,7 +208,34 @@ double fullPathRenameat2(const Folder &folder)
     return seconds;
 }
 
-double floorLinkUnlink(const Folder &folder)
+// The settling of hidden names left by a run cut short, which every run
+// makes before its first rename: here none is left, so its cost is reading
+// the folder. Its floor is that reading, bare.
+double settleAside(const Folder &folder)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    if (!platform::settleAsideNames(*folder.handle).kept.empty())
+        failed(folder, "settleAsideNames");
+    return bench::secondsSince(start);
+}
+
+double floorReadFolder(const Folder &folder)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir)
+        failed(folder, "opendir");
+    unsigned entries = 0;
+    while (::readdir(dir))
+        ++entries;
+    ::closedir(dir);
+    if (entries < unsigned(FileCount))
+        failed(folder, "readdir");
+    return bench::secondsSince(start);
+}
+
+double floorLinkUnlink(const Folder &folder, bool synced)
 {
     const bench::Clock::time_point start = bench::Clock::now();
     for (int i = 0; i < FileCount; ++i)
@@ -198,6 +243,8 @@ double floorLinkUnlink(const Folder &folder)
                      folder.newNames[std::size_t(i)].constData(), 0) != 0 ||
             ::unlinkat(folder.fd, folder.names[std::size_t(i)].constData(), 0) != 0)
             failed(folder, "linkat/unlinkat");
+    if (synced)
+        syncFolder(folder);
     const double seconds = bench::secondsSince(start);
     renameBack(folder);
     return seconds;
@@ -209,8 +256,9 @@ double batch(const Folder &folder, bool linkWay)
     const bench::Clock::time_point start = bench::Clock::now();
     const core::BatchOutcome outcome = renameBatch(folder, table, linkWay);
     const double seconds = bench::secondsSince(start);
-    if (outcome.kind != core::BatchOutcome::Finished || outcome.renamed != FileCount) {
-        errno = outcome.result.error;
+    if (outcome.kind != core::BatchOutcome::Finished || outcome.renamed != FileCount ||
+        outcome.syncError != 0) {
+        errno = outcome.syncError != 0 ? outcome.syncError : outcome.result.error;
         failed(folder, "the batch");
     }
     renameBack(folder);
@@ -308,27 +356,38 @@ int main()
         const bool fuse = folder.fuse;
         const std::size_t floor = subjects.size();
         const Folder *f = &folder;
-        if (fuse)
+        const std::string bare = fuse ? "bare linkat+unlinkat" : "bare renameat2 at folder handle";
+        if (fuse) {
             subjects.push_back(
-                {"bare linkat+unlinkat, " + folder.name, [f] { return floorLinkUnlink(*f); }, {}});
-        else
-            subjects.push_back({"bare renameat2 at folder handle, " + folder.name,
-                                [f] { return floorRenameat2(*f); },
-                                {}});
+                {bare + ", " + folder.name, [f] { return floorLinkUnlink(*f, false); }, {}});
+            subjects.push_back(
+                {bare + " + fsync, " + folder.name, [f] { return floorLinkUnlink(*f, true); }, {}});
+        } else {
+            subjects.push_back(
+                {bare + ", " + folder.name, [f] { return floorRenameat2(*f, false); }, {}});
+            subjects.push_back(
+                {bare + " + fsync, " + folder.name, [f] { return floorRenameat2(*f, true); }, {}});
+        }
+        const std::size_t synced = floor + 1;
+        const std::size_t figure = floor + 2;
         subjects.push_back(
             {"renameListedFiles, " + folder.name, [f] { return batch(*f, f->linkWay); }, {}});
+        const std::string on = fuse ? "Rename 201 files on FUSE (bindfs, link-then-unlink)"
+                                    : "Rename 201 files on " + folder.name;
+        // The batch ends with the folder's sync: its floor does the same.
+        comparisons.push_back({on + " vs " + bare + " + folder fsync", figure, synced, 1.1});
         comparisons.push_back(
-            {fuse ? "Rename 201 files on FUSE (bindfs, link-then-unlink) vs "
-                    "bare linkat+unlinkat"
-                  : "Rename 201 files on " + folder.name + " vs bare renameat2 at folder handle",
-             floor + 1, floor, 1.1});
+            {on + ": the folder's fsync, " + bare + " + fsync vs " + bare + " (info)", synced,
+             floor, 0});
+        comparisons.push_back(
+            {on + ", synced, vs " + bare + " without fsync (info)", figure, floor, 0});
         if (!fuse) {
             subjects.push_back({"bare renameat2 by full paths, " + folder.name,
                                 [f] { return fullPathRenameat2(*f); },
                                 {}});
             comparisons.push_back({"Rename 201 files on " + folder.name +
                                        ": bare renameat2 by full paths vs at folder handle (info)",
-                                   floor + 2, floor, 0});
+                                   subjects.size() - 1, floor, 0});
         }
         if (fuse && !folder.linkWay) {
             // For information: the batch given the link way from the start,
@@ -337,9 +396,18 @@ int main()
                                 [f] { return batch(*f, true); },
                                 {}});
             comparisons.push_back({"Rename 201 files on FUSE (bindfs), the link way alone vs bare "
-                                   "linkat+unlinkat (info)",
-                                   floor + 2, floor, 0});
+                                   "linkat+unlinkat + folder fsync (info)",
+                                   subjects.size() - 1, synced, 0});
         }
+        // For information: what the settling of hidden names adds to a run.
+        const std::size_t read = subjects.size();
+        subjects.push_back(
+            {"bare opendir+readdir, " + folder.name, [f] { return floorReadFolder(*f); }, {}});
+        subjects.push_back(
+            {"settleAsideNames, " + folder.name, [f] { return settleAside(*f); }, {}});
+        comparisons.push_back({"Settle hidden names before a run of 201 files on " + folder.name +
+                                   " vs bare opendir+readdir (info)",
+                               read + 1, read, 0});
     }
     if (subjects.empty()) {
         std::printf("no file system to rename on\n");

@@ -43,6 +43,10 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
             return outcome;
         }
     }
+    // What a run cut short left: settled before anything else changes, so
+    // that a hidden second name never outlives the file's visible one unseen.
+    if (count > 0 || (folder.isOpen() && platform::folderPlaceInTime(folder, folderPath) == 0))
+        outcome.keptAside = platform::settleAsideNames(folder).kept;
     for (int i = 0; i < count; ++i)
         table[std::size_t(i)] = entryAt(i);
 
@@ -50,6 +54,17 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
     // A "/" would move the files into another folder, and a NUL would cut the
     // name short: neither can stand in a file name.
     const bool prefixAllowed = !prefix.contains('/') && !prefix.contains('\0');
+    int made = 0; // renames the drive has made, not names left as they were
+    // A rename reaches the device only when the drive's journal or cache is
+    // written out, seconds later: the message must not come before it.
+    const auto synced = [&] {
+        if (made > 0) {
+            const platform::FolderSync sync = folder.sync();
+            if (sync.kind == platform::FolderSync::Failed)
+                outcome.syncError = sync.error;
+        }
+        return outcome;
+    };
     for (int i = 0; i < count; ++i) {
         const QByteArray &name = table[std::size_t(i)];
         if (prefix.isEmpty()) {
@@ -64,11 +79,12 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
             outcome.failedName = name;
             outcome.newName = prefix + name;
             outcome.result = result;
-            return outcome;
+            return synced();
         }
         ++outcome.renamed;
+        ++made;
     }
-    return outcome;
+    return synced();
 }
 
 BatchOutcome unreadFolder(const QByteArray &folderPath, int error)
@@ -83,8 +99,18 @@ BatchOutcome unreadFolder(const QByteArray &folderPath, int error)
 platform::Message batchMessage(const BatchOutcome &outcome)
 {
     const QString notice = QStringLiteral(u"お知らせ");
+    // The renames are made, but the drive could not say that it holds them:
+    // a power cut or a drive pulled out now may bring the old names back.
+    const QString notOnDevice =
+        QStringLiteral(u"変換した%1個のファイルの新しい名前を、ドライブに書き込めたかどうか"
+                       u"確かめられませんでした。ドライブを取り外したり電源を切ったりすると、"
+                       u"元の名前に戻るおそれがあります。");
     switch (outcome.kind) {
     case BatchOutcome::Finished:
+        if (outcome.syncError != 0)
+            return {notOnDevice.arg(outcome.renamed) + QStringLiteral(u"\n理由: ") +
+                        platform::errorText(outcome.syncError),
+                    platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")};
         return {QStringLiteral(u"もう、終わったヨ!!"), platform::MessageIcon::Exclamation, notice};
     case BatchOutcome::FolderChanged:
         return {QStringLiteral(u"フォルダー「%1」は、ファイルを表示した後で移動されたか、"
@@ -116,13 +142,16 @@ platform::Message batchMessage(const BatchOutcome &outcome)
         reason = outcome.newName.contains('/')
                      ? QStringLiteral(u"ファイル名に「/」は使えません。")
                      : QStringLiteral(u"ファイル名にNUL文字は使えません。");
-    return {QStringLiteral(
-                u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
-                u"それまでに%4個のファイルを変換しました。残りのファイルは変換していません。")
-                .arg(platform::displayName(outcome.failedName),
-                     platform::displayName(outcome.newName), reason,
-                     QString::number(outcome.renamed)),
-            platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")};
+    QString text =
+        QStringLiteral(
+            u"「%1」を「%2」に変換できませんでした。\n理由: %3\n"
+            u"それまでに%4個のファイルを変換しました。残りのファイルは変換していません。")
+            .arg(platform::displayName(outcome.failedName), platform::displayName(outcome.newName),
+                 reason, QString::number(outcome.renamed));
+    if (outcome.syncError != 0)
+        text += u'\n' + notOnDevice.arg(outcome.renamed) + QStringLiteral(u"\n理由: ") +
+                platform::errorText(outcome.syncError);
+    return {text, platform::MessageIcon::Stop, QStringLiteral(u"変換エラー")};
 }
 
 } // namespace core

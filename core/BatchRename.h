@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RenameSettings.h"
+#include "platform/files/AsideNames.h"
 #include "platform/files/Listing.h"
 #include "platform/files/Message.h"
 #include "platform/files/Rename.h"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace core {
 
@@ -45,6 +47,13 @@ struct BatchOutcome {
     QByteArray newName;        // the name it was to take
     platform::FsResult result; // why; no failure for a name with "/" or NUL
     int folderError = 0;       // FolderUnread: the errno
+    // Hidden names of the program's own, left by a run cut short, that the
+    // run found before its first rename and kept (see asideMessage).
+    std::vector<platform::KeptAsideName> keptAside;
+    // Finished or Failed after renames: the errno of the sync of the folder
+    // that failed, so the renames may not be on the device yet; 0 when they
+    // are, or when the drive cannot sync a folder.
+    int syncError = 0;
 };
 
 using Renamer = std::function<platform::FsResult(const platform::FolderHandle &, const QByteArray &,
@@ -55,8 +64,12 @@ using Renamer = std::function<platform::FsResult(const platform::FolderHandle &,
 // Every rename is made in folder, the handle taken when the files were
 // listed; folderPath is where that folder was. When folderPath no longer
 // leads to it, or its drive cannot say so (gone, or no answer within the
-// limit of every look at a drive), nothing is renamed. Never replaces a file; the first refused
-// rename ends the run.
+// limit of every look at a drive), nothing is renamed. Before the first
+// rename, the hidden names an earlier run cut short left in the folder are
+// settled (platform::settleAsideNames). Never replaces a file; the first
+// refused rename ends the run. Once a rename has been made, the run
+// (finished or stopped) returns only after the folder has been synced, so
+// that what its message tells is what the device holds.
 BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &entryAt,
                                const platform::FolderHandle &folder, const QByteArray &folderPath,
                                const RenameSettings &settings, NameTable &table,

@@ -7,8 +7,9 @@
 #                   and the Japanese fonts the window is drawn with.
 #   deps.sh test    the build group and some forty more, for the tests only:
 #                   an X server, window managers and xdotool for the end-to-end
-#                   tests; the mkfs tools and FUSE drivers (ext4, xfs, btrfs,
-#                   FAT, exFAT, NTFS, bindfs, sshfs) of the file-system cases;
+#                   tests; the mkfs and check tools and FUSE drivers (ext4,
+#                   xfs, btrfs, FAT, exFAT, NTFS, bindfs, sshfs) of the
+#                   file-system cases;
 #                   fcitx5 with Mozc for typing Japanese; lintian, man-db and
 #                   dpkg-dev for the package test; dark themes; and the
 #                   ja_JP.UTF-8 and en_US.UTF-8 locales.
@@ -29,6 +30,8 @@ test_packages=(xvfb xauth xdotool openbox x11-utils imagemagick appstream fonts-
     desktop-file-utils dpkg-dev file libbenchmark-dev clang-format icewm python3 locales
     e2fsprogs xfsprogs btrfs-progs dosfstools exfatprogs ntfs-3g fuse3 bindfs fusefat exfat-fuse
     sshfs openssh-sftp-server socat util-linux mount)
+# strace kills a batch at each step of the two-step rename (test_kill_steps).
+test_packages+=(strace)
 # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
 # and a session bus of the test's own.
 test_packages+=(fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon)

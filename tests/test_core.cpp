@@ -1,8 +1,10 @@
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
+#include "platform/files/SystemCalls.h"
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <cerrno>
@@ -11,6 +13,26 @@ using core::BatchOutcome;
 using core::RenameSettings;
 
 Q_DECLARE_METATYPE(RenameSettings)
+
+namespace {
+
+// How the replaced fsync answers: one errno per call in turn (0, or past the
+// end: the real call); and what the synced folder held at each call.
+QList<int> syncAnswers;
+QByteArray syncedFolder;
+QList<QStringList> heldAtSync;
+
+int fakeFsync(int fd)
+{
+    heldAtSync.append(QDir(QFile::decodeName(syncedFolder)).entryList(QDir::Files));
+    const int answer = syncAnswers.isEmpty() ? 0 : syncAnswers.takeFirst();
+    if (answer == 0)
+        return platform::realSystemCalls().fsync(fd);
+    errno = answer;
+    return -1;
+}
+
+} // namespace
 
 class CoreTest : public QObject {
     Q_OBJECT
@@ -234,6 +256,102 @@ private Q_SLOTS:
         QCOMPARE(outcome.kind, BatchOutcome::Finished);
         QCOMPARE(outcome.renamed, 1);
         QCOMPARE(calls, 0);
+    }
+
+    // The closing message comes only once the drive holds the renames: the
+    // listed folder is synced once, after the last rename made, whether the
+    // run finished or stopped; not when nothing was renamed. A drive that
+    // cannot sync a folder is no failure; a sync that fails is told, with
+    // the count of files renamed.
+    void syncBeforeTheMessage_data()
+    {
+        QTest::addColumn<QByteArrayList>("listed"); // a.txt and b.txt are there, c.txt is not
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QList<int>>("answers");      // the errno of each fsync call, in turn
+        QTest::addColumn<QList<QStringList>>("held"); // the folder at each fsync call
+        QTest::addColumn<int>("syncError");
+        QTest::addColumn<QString>("text");
+        const QString finished = QStringLiteral(u"もう、終わったヨ!!");
+        const QStringList renamed{QStringLiteral("xa.txt"), QStringLiteral("xb.txt")};
+        const QStringList stopped{QStringLiteral("b.txt"), QStringLiteral("xa.txt")};
+        const QString stoppedText =
+            QStringLiteral(u"「c.txt」を「xc.txt」に変換できませんでした。\n"
+                           u"理由: 見つかりません（もう無いか、名前が変わっています）。\n"
+                           u"それまでに1個のファイルを変換しました。残りのファイルは変換して"
+                           u"いません。");
+        auto notOnDevice = [](int count, const QString &reason) {
+            return QStringLiteral(u"変換した%1個のファイルの新しい名前を、ドライブに書き込めたか"
+                                  u"どうか確かめられませんでした。ドライブを取り外したり電源を"
+                                  u"切ったりすると、元の名前に戻るおそれがあります。\n理由: %2")
+                .arg(count)
+                .arg(reason);
+        };
+        const QByteArrayList both{"a.txt", "b.txt"};
+        const QByteArrayList stopsAtC{"a.txt", "c.txt", "b.txt"};
+        const QString x = QStringLiteral("x");
+        QTest::newRow("finished: synced after the last rename")
+            << both << x << QList<int>{} << QList<QStringList>{renamed} << 0 << finished;
+        QTest::newRow("empty folder: nothing to sync")
+            << QByteArrayList{} << x << QList<int>{} << QList<QStringList>{} << 0 << finished;
+        QTest::newRow("empty prefix: nothing renamed, nothing synced")
+            << both << QString() << QList<int>{} << QList<QStringList>{} << 0 << finished;
+        QTest::newRow("stopped at the first file: nothing to sync")
+            << QByteArrayList{"c.txt", "a.txt"} << x << QList<int>{} << QList<QStringList>{} << 0
+            << QStringLiteral(u"「c.txt」を「xc.txt」に変換できませんでした。\n"
+                              u"理由: 見つかりません（もう無いか、名前が変わっています）。\n"
+                              u"それまでに0個のファイルを変換しました。残りのファイルは変換して"
+                              u"いません。");
+        QTest::newRow("stopped after a rename: synced before the message")
+            << stopsAtC << x << QList<int>{} << QList<QStringList>{stopped} << 0 << stoppedText;
+        for (const int cannot : {ENOSYS, EINVAL, EOPNOTSUPP})
+            QTest::addRow("drive cannot sync a folder: %s", ::strerrorname_np(cannot))
+                << both << x << QList<int>{cannot} << QList<QStringList>{renamed} << 0 << finished;
+        QTest::newRow("interrupted, then synced")
+            << both << x << QList<int>{EINTR} << QList<QStringList>{renamed, renamed} << 0
+            << finished;
+        QTest::newRow("drive turned read-only during the run")
+            << both << x << QList<int>{EROFS} << QList<QStringList>{renamed} << int(EROFS)
+            << notOnDevice(2,
+                           QStringLiteral(u"書き込みできないドライブです（読み取り専用です）。"));
+        QTest::newRow("I/O error")
+            << both << x << QList<int>{EIO} << QList<QStringList>{renamed} << int(EIO)
+            << notOnDevice(2, QStringLiteral(u"ドライブの読み書きに失敗しました。ドライブや"
+                                             u"ケーブルの状態を確かめてください。"));
+        QTest::newRow("connection lost after a stop")
+            << stopsAtC << x << QList<int>{ENOTCONN} << QList<QStringList>{stopped} << int(ENOTCONN)
+            << stoppedText + u'\n' +
+                   notOnDevice(1, QStringLiteral(u"ドライブとの接続が切れています。ネットワークや"
+                                                 u"機器の接続を確かめてください。"));
+    }
+    void syncBeforeTheMessage()
+    {
+        QFETCH(QByteArrayList, listed);
+        QFETCH(QString, prefix);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<QStringList>, held);
+        QFETCH(int, syncError);
+        QFETCH(QString, text);
+        TempFolder dir;
+        dir.make("a.txt");
+        dir.make("b.txt");
+        syncAnswers = answers;
+        syncedFolder = dir.path();
+        heldAtSync.clear();
+        platform::systemCalls().fsync = fakeFsync;
+        struct Restore {
+            ~Restore() { platform::systemCalls() = platform::realSystemCalls(); }
+        } restore;
+        core::NameTable table;
+        const BatchOutcome outcome = run(listed, dir.path(), {prefix, {}, {}}, table);
+        QCOMPARE(heldAtSync, held);
+        QCOMPARE(outcome.syncError, syncError);
+        const platform::Message message = core::batchMessage(outcome);
+        QCOMPARE(message.text, text);
+        const bool failed = outcome.kind == BatchOutcome::Failed || syncError != 0;
+        QCOMPARE(message.icon,
+                 failed ? platform::MessageIcon::Stop : platform::MessageIcon::Exclamation);
+        QCOMPARE(message.title,
+                 failed ? QStringLiteral(u"変換エラー") : QStringLiteral(u"お知らせ"));
     }
 
     // The listed folder's path leads elsewhere at the click: the files there

@@ -881,6 +881,25 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(QStringLiteral("Label5"))->text(), QStringLiteral(u"\\xB3***"));
     }
 
+    // A hidden name an earlier run cut short left, and that this run cannot
+    // prove to be a second name, is told in a message of its own after the
+    // run's own message, which stays as it always is.
+    void keptHiddenNameToldAfterTheRun()
+    {
+        m_root->make("work/.mimoza-aside-4242-1", "only copy");
+        openWorkFolder();
+        QTest::mouseClick(option(1), Qt::LeftButton);
+        QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:お知らせ"),
+                              QStringLiteral(u"box:お知らせ")}));
+        QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"もう、終わったヨ!!"));
+        QVERIFY(m_desktop.boxes.at(1).text.contains(
+            QStringLiteral(u"・「.mimoza-aside-4242-1」（同じファイルらしい名前はありません）")));
+        QCOMPARE(m_root->contents("work/.mimoza-aside-4242-1"), QByteArray("only copy"));
+        QVERIFY(m_root->exists("work/Aa.txt") && m_root->exists("work/Ab.txt"));
+    }
+
     // The files are renamed in the folder that was listed, never in whatever
     // bears its path at the click: a folder put in its place since (the
     // listed one moved away, a new one with the same names made) leaves both

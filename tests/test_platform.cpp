@@ -139,8 +139,8 @@ private Q_SLOTS:
         readsBeforeError = -1;
         readdirCalls = 0;
         afterLinkAction.clear();
-        platform::systemCalls() = {fakeRenameat2, fakeLinkat, fakeUnlinkat, fakeReaddir,
-                                   actAfterLink};
+        platform::systemCalls() = {fakeRenameat2, fakeLinkat,   fakeUnlinkat,
+                                   fakeReaddir,   actAfterLink, ::fsync};
     }
     void cleanup() { platform::systemCalls() = platform::realSystemCalls(); }
 

@@ -4,6 +4,7 @@
 #include "ui/InfoMessages.h"
 #include "ui/ReaderTexts.h"
 
+#include "core/AsideNotice.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
 #include "platform/widgets/BusyCursor.h"
@@ -372,6 +373,10 @@ void Form1::RunBatchRename()
     }
     m_desktop.beep();
     m_desktop.messageBox(core::batchMessage(outcome));
+    // What a run cut short had left and this run did not remove: told after
+    // the run's own message, which closes the run as it always does.
+    if (!outcome.keptAside.empty())
+        m_desktop.messageBox(core::asideMessage(outcome.folderPath, outcome.keptAside));
 }
 
 void Form1::changeEvent(QEvent *event)

@@ -1,5 +1,7 @@
 #include "platform/files/FolderHandle.h"
 
+#include "platform/files/SystemCalls.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -131,6 +133,32 @@ int FolderHandle::placeOf(const QByteArray &path) const
     const bool same =
         makedev(st.stx_dev_major, st.stx_dev_minor) == m_device && st.stx_ino == m_inode;
     return same ? 0 : Elsewhere;
+}
+
+FolderSync FolderHandle::sync() const
+{
+    if (!isOpen())
+        return {FolderSync::Failed, EBADF};
+    int result = 0;
+    do
+        result = systemCalls().fsync(m_fd);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return {};
+    const int error = errno;
+    switch (error) {
+    // The drive has no way to sync a folder: nothing more can be asked of it,
+    // and nothing is known to have gone wrong.
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return {FolderSync::NotOffered, error};
+    // Not among them: EROFS. The renames were just made, so a drive that is
+    // read-only now turned so during the run (ext4 after an error), and what
+    // it holds is not known.
+    default:
+        return {FolderSync::Failed, error};
+    }
 }
 
 bool FolderHandle::onFuse() const

@@ -45,6 +45,17 @@ struct FileLook {
 FileLook fileLook(const struct stat &st);
 FileLook fileLook(const struct statx &st);
 
+// How a sync of a folder ended.
+struct FolderSync {
+    enum Kind {
+        Done,       // the drive says it holds the folder's changes on its device
+        NotOffered, // the drive cannot sync a folder (some FUSE servers, a read-only drive)
+        Failed,     // the drive tried and failed: `error` (an I/O error, a lost connection)
+    };
+    Kind kind = Done;
+    int error = 0;
+};
+
 // An open folder, kept so that later calls reach the folder that was read,
 // whatever its path leads to by then (a parent swapped for a link, the folder
 // made anew, a drive unmounted over same-named files). Move-only; closes on
@@ -78,6 +89,15 @@ public:
     int placeOf(const QByteArray &path) const;
     // Whether path leads to this very folder now.
     bool isAt(const QByteArray &path) const { return placeOf(path) == 0; }
+
+    // Asks the drive to put the changes made in the folder (names made,
+    // renamed, removed) on its device before it returns. Until then a journal
+    // or a cache may hold them for seconds (ext4 commits every 5 by default),
+    // and a power cut or a card pulled out brings the old names back. On
+    // ext4, xfs and btrfs a sync of the folder commits its renames; a FUSE
+    // drive hands it to its program, which may pass it on (ntfs-3g) or not
+    // (bindfs, sshfs: the kernel then answers as if done).
+    FolderSync sync() const;
 
     // Whether the folder lies on a FUSE file system (fuse, fuseblk, any
     // subtype), asked once.

@@ -1,4 +1,5 @@
 #include "platform/files/Rename.h"
+#include "platform/files/RenameSteps.h"
 
 #include "platform/files/SystemCalls.h"
 
@@ -83,8 +84,10 @@ QByteArray freeAsideName(const FolderHandle &folder)
 std::optional<bool> markedAlike(const FolderHandle &folder, const QByteArray &aside,
                                 const QByteArray &other, const FileLook &look)
 {
+    // One second after the file's own access time: a kill before the time is
+    // put back leaves a time a user would believe, not 1970.
     const struct timespec mark {
-        look.accessedSeconds == 1 ? 2 : 1, 0
+        look.accessedSeconds + 1, 0
     };
     const struct timespec marked[2] = {mark, {look.modifiedSeconds, look.modifiedNanoseconds}};
     if (::utimensat(folder.fd(), aside.constData(), marked, AT_SYMLINK_NOFOLLOW) != 0)
@@ -216,6 +219,34 @@ bool linkIsProtected(const FolderHandle &folder, const QByteArray &name, const s
 }
 
 } // namespace
+
+int lookAfresh(const FolderHandle &folder, const QByteArray &name, FileLook &look)
+{
+    return freshLook(folder, name, look);
+}
+
+std::optional<bool> sameFileByMark(const FolderHandle &folder, const QByteArray &name,
+                                   const QByteArray &other, const FileLook &look)
+{
+    return markedAlike(folder, name, other, look);
+}
+
+GuardedRemoval removeSecondName(const FolderHandle &folder, const QByteArray &name,
+                                const FileLook &expected, bool byNumber, const QByteArray &other)
+{
+    const RemovalResult removal = removeIfStill(folder, name, expected, byNumber, other);
+    switch (removal.how) {
+    case Removal::Removed:
+    case Removal::Gone:
+        return {true, 0, {}};
+    case Removal::PutBack:
+        return {false, 0, name};
+    case Removal::KeptAside:
+    case Removal::Failed:
+        break;
+    }
+    return {false, removal.error, removal.aside.isEmpty() ? name : removal.aside};
+}
 
 FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
                       const QByteArray &newName)

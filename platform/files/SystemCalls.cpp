@@ -14,7 +14,7 @@ int realRenameat2(int oldFd, const char *oldName, int newFd, const char *newName
     return ::renameat2(oldFd, oldName, newFd, newName, flags);
 }
 
-const SystemCalls realCalls{realRenameat2, ::linkat, ::unlinkat, ::readdir, nullptr};
+const SystemCalls realCalls{realRenameat2, ::linkat, ::unlinkat, ::readdir, nullptr, ::fsync};
 SystemCalls calls = realCalls;
 
 } // namespace

@@ -14,6 +14,7 @@ struct SystemCalls {
     dirent *(*readdir)(DIR *);
     // Called after the link and before the check that precedes the unlink.
     void (*afterLink)(int folderFd, const char *oldName, const char *newName);
+    int (*fsync)(int);
 };
 SystemCalls &systemCalls();
 const SystemCalls &realSystemCalls();

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Mounts real file systems (loop images of ext4, xfs and btrfs; tmpfs; bindfs;
 # sshfs served by a local sftp-server; ntfs-3g on an mkntfs image; fusefat and
-# exfat-fuse) in a private folder, runs
-# the rename cases on each of them, and unmounts everything again, also when
-# the cases fail or the script is stopped.
+# exfat-fuse) in a private folder, runs the rename cases on each of them, and
+# unmounts everything again, also when the cases fail or the script is stopped.
 # Usage: run_filesystems.sh TEST-BINARY. Exit 77 (skipped) where it cannot
 # mount: not root, or no FUSE device; exit 1 instead with MIMOZA_REQUIRE_ALL=1.
 set -uo pipefail
@@ -22,7 +21,8 @@ skip() {
 
 missing=()
 for tool in mkfs.ext4 mkfs.xfs mkfs.btrfs mkntfs mkfs.vfat mkfs.exfat bindfs ntfs-3g fusefat \
-    mount.exfat-fuse fusermount losetup sshfs socat /usr/lib/openssh/sftp-server; do
+    mount.exfat-fuse fusermount losetup sshfs socat /usr/lib/openssh/sftp-server \
+    e2fsck xfs_repair btrfs ntfsfix; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -66,9 +66,11 @@ loop() { # image -> $device, a loop device (not in a subshell: cleanup must know
     loops+=("$device")
 }
 mounts=""
-add() { # name mount-point type [far side: the folder as its server or source holds it]
+# name mount-point type [far side: the folder as its server or source holds it]
+# [image: the file that holds the drive's device]
+add() {
     mounted+=("$2")
-    mounts+="$1|$2|$3|${4:-};"
+    mounts+="$1|$2|$3|${4:-}|${5:-};"
 }
 fail() {
     echo "could not mount $1" >&2
@@ -87,8 +89,12 @@ for fs in ext4 xfs btrfs; do
         btrfs) mkfs.btrfs -q -f "$img" >/dev/null ;;
     esac || fail $fs
     loop "$img" || fail $fs
-    mount -t $fs "$device" "$point" || fail $fs
-    add $fs "$point" $fs
+    # ext4 would commit its journal every 5 seconds by itself: with 60, only
+    # the program's own sync puts the renames on the device in time.
+    options=defaults
+    [ $fs = ext4 ] && options=commit=60
+    mount -t $fs -o $options "$device" "$point" || fail $fs
+    add $fs "$point" $fs "" "$img"
 done
 
 mkdir -p "$work/tmpfs"
@@ -116,7 +122,7 @@ img=$(image ntfs 64M)
 mkntfs -F -q "$img" >/dev/null 2>&1 || fail ntfs-3g
 loop "$img" || fail ntfs-3g
 ntfs-3g -o windows_names "$device" "$work/ntfs-3g" || fail ntfs-3g
-add ntfs-3g "$work/ntfs-3g" "fuseblk, $device"
+add ntfs-3g "$work/ntfs-3g" "fuseblk, $device" "" "$img"
 
 mkdir -p "$work/fusefat"
 img=$(image fat 64M)

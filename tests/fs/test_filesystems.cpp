@@ -1,6 +1,6 @@
 // One table of rename cases, run on every file system that the driver script
 // (run_filesystems.sh) has mounted. FS_MOUNTS names them:
-// "name|mount point|type as the system names it|far side;...".
+// "name|mount point|type as the system names it|far side|image file;...".
 #include "core/BatchRename.h"
 #include "platform/files/ErrorText.h"
 #include "platform/files/FolderHandle.h"
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,6 +132,8 @@ struct Mount {
     // The folder the drive shows, as its server or source sees it (sshfs:
     // what the sftp-server serves; bindfs: its source); empty elsewhere.
     QByteArray farSide;
+    // The file that holds the drive's device (loop images); empty elsewhere.
+    QByteArray image;
 };
 
 QList<Mount> mounts()
@@ -139,7 +142,7 @@ QList<Mount> mounts()
     const QStringList entries = qEnvironmentVariable("FS_MOUNTS").split(u';', Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const QStringList f = entry.split(u'|');
-        if (f.size() != 4)
+        if (f.size() != 5)
             continue;
         const QString &name = f[0];
         const bool fat = name == QLatin1String("fusefat") || name == QLatin1String("exfat-fuse");
@@ -147,7 +150,7 @@ QList<Mount> mounts()
                     fat || name.startsWith(QLatin1String("ntfs-3g")) ||
                         name == QLatin1String("bindfs") || name == QLatin1String("sshfs"),
                     name == QLatin1String("exfat-fuse"), name == QLatin1String("fusefat"),
-                    QFile::encodeName(f[3])});
+                    QFile::encodeName(f[3]), QFile::encodeName(f[4])});
     }
     return out;
 }
@@ -163,6 +166,22 @@ QStringList namesIn(const QByteArray &folder)
     QStringList names = QDir(QFile::decodeName(folder)).entryList(QDir::Files | QDir::Hidden);
     names.sort();
     return names;
+}
+
+// Runs a tool to its end; its exit status, or -1 when it could not run. What
+// it printed is shown only when it fails.
+int runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ended =
+        process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
+    const int status = ended ? process.exitCode() : -1;
+    if (status != 0)
+        qWarning("%s %s: status %d\n%s", qPrintable(program), qPrintable(arguments.join(u' ')),
+                 status, process.readAll().constData());
+    return status;
 }
 
 QString failedText(const QString &name, const QString &newName, const QString &reason, int renamed)
@@ -629,6 +648,136 @@ private Q_SLOTS:
         if (betweenSteps)
             left.append(QStringLiteral("xa.txt"));
         QCOMPARE(namesIn(source), left);
+    }
+
+    // The moment the closing message is given, the device holds every new
+    // name: the drive's image, copied then without any sync (what a power
+    // cut or a card pulled out of its reader leaves), mounted (which replays
+    // a journal) and checked. Before the run the folder is synced, so that
+    // only the run's own renames are in question. The same when the run
+    // stops half-way, at a name that is taken: its failure message comes
+    // after the renames before it are on the device.
+    void renamesOnTheDevice_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<bool>("stops");
+        for (const Mount &m : mounts()) {
+            if (m.image.isEmpty())
+                continue;
+            // A copy of a mounted btrfs can be mounted beside it only where
+            // the kernel gives it an identity of its own (Linux 6.7 on).
+            if (m.name == QLatin1String("btrfs") &&
+                !QFile::exists(QStringLiteral("/sys/fs/btrfs/features/temp_fsid"))) {
+                qInfo("NOTE\tbtrfs: this kernel cannot mount a copy of a mounted btrfs; "
+                      "its device is not checked");
+                continue;
+            }
+            QTest::addRow("%s: finished", qPrintable(m.name))
+                << m.path << m.image << m.name << false;
+            QTest::addRow("%s: stopped half-way", qPrintable(m.name))
+                << m.path << m.image << m.name << true;
+        }
+    }
+    void renamesOnTheDevice()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, image);
+        QFETCH(QString, drive);
+        QFETCH(bool, stops);
+        const QByteArray case_ = stops ? "stopped on the device" : "on the device";
+        const QByteArray folder = root + '/' + case_;
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        // A full table; where the run stops, the new name of the 101st is
+        // taken (and listed: the 201st).
+        const int files = stops ? core::NameTableSize - 1 : core::NameTableSize;
+        const int renamed = stops ? 100 : files;
+        auto make = [&](const QString &name, const QByteArray &contents) {
+            QFile file(QFile::decodeName(folder) + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        };
+        QStringList expected;
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("photo %1.jpg").arg(i, 3, 10, QChar(u'0'));
+            make(name, name.toUtf8());
+            expected.append(i < renamed ? u'x' + name : name);
+        }
+        if (stops) {
+            make(QStringLiteral("xphoto 100.jpg"), "taken");
+            expected.append(QStringLiteral("xphoto 100.jpg"));
+        }
+        expected.sort();
+        platform::FolderListing listing = platform::listFolder(folder, platform::EntryKind::Files);
+        QCOMPARE(int(listing.entries.size()), core::NameTableSize);
+        QVERIFY(::syncfs(listing.folder.fd()) == 0);
+
+        core::NameTable table;
+        const BatchOutcome outcome = core::renameListedFiles(
+            int(listing.entries.size()),
+            [&](int i) { return listing.entries[std::size_t(i)].name; }, listing.folder, folder,
+            {QStringLiteral("x"), {}, {}}, table);
+        const QString shown = core::batchMessage(outcome).text;
+        // The device as it stands when the message shows: what the loop
+        // device has written to its file, read through the same cache.
+        const QString work = QFileInfo(QFile::decodeName(root)).path();
+        QTemporaryDir copies(work + QStringLiteral("/device-XXXXXX"));
+        QVERIFY(copies.isValid());
+        const QString copy = copies.filePath(QStringLiteral("copy.img"));
+        QCOMPARE(runTool(QStringLiteral("cp"),
+                         {QStringLiteral("--sparse=always"), QFile::decodeName(image), copy}),
+                 0);
+        QCOMPARE(shown, stops ? failedText(QStringLiteral("photo 100.jpg"),
+                                           QStringLiteral("xphoto 100.jpg"),
+                                           platform::errorText(EEXIST), renamed)
+                              : QStringLiteral(u"もう、終わったヨ!!"));
+
+        const QByteArray point = QFile::encodeName(copies.filePath(QStringLiteral("mounted")));
+        QVERIFY(::mkdir(point.constData(), 0755) == 0);
+        struct Unmount {
+            QByteArray point;
+            bool mounted = false;
+            ~Unmount()
+            {
+                if (mounted)
+                    ::umount2(point.constData(), MNT_DETACH);
+            }
+        } unmount{point};
+        // A copy of a mounted xfs bears the same identity as the original,
+        // which that driver refuses without being told.
+        const bool ntfs = drive == QLatin1String("ntfs-3g");
+        QString options = QStringLiteral("loop");
+        if (drive == QLatin1String("xfs"))
+            options += QStringLiteral(",nouuid");
+        QCOMPARE(runTool(ntfs ? QStringLiteral("ntfs-3g") : QStringLiteral("mount"),
+                         ntfs ? QStringList{copy, QFile::decodeName(point)}
+                              : QStringList{QStringLiteral("-t"), drive, QStringLiteral("-o"),
+                                            options, copy, QFile::decodeName(point)}),
+                 0);
+        unmount.mounted = true;
+        const QByteArray onDevice = point + '/' + case_;
+        const QStringList found = namesIn(onDevice);
+        int newNames = 0;
+        for (const QString &name : found)
+            newNames += name.startsWith(u'x') &&
+                        readFile(onDevice + '/' + QFile::encodeName(name)) == name.mid(1).toUtf8();
+        qInfo("OUTCOME\t%s\t%d of %d new names on the device", QTest::currentDataTag(), newNames,
+              renamed);
+        QCOMPARE(found, expected);
+        QCOMPARE(newNames, renamed);
+        QCOMPARE(::umount2(point.constData(), 0), 0);
+        unmount.mounted = false;
+        // The copy, its journal replayed by the mount, is whole.
+        const QString checker = drive == QLatin1String("ext4")  ? QStringLiteral("e2fsck")
+                                : drive == QLatin1String("xfs") ? QStringLiteral("xfs_repair")
+                                : ntfs                          ? QStringLiteral("ntfsfix")
+                                                                : QStringLiteral("btrfs");
+        QStringList checkerArguments{QStringLiteral("-n"), copy};
+        if (drive == QLatin1String("ext4"))
+            checkerArguments.prepend(QStringLiteral("-f"));
+        if (drive == QLatin1String("btrfs"))
+            checkerArguments = {QStringLiteral("check"), QStringLiteral("--readonly"), copy};
+        QCOMPARE(runTool(checker, checkerArguments), 0);
     }
 
     // A drive unmounted lazily after its files were listed, with same-named
