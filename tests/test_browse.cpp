@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -289,18 +290,36 @@ private Q_SLOTS:
     void windowPaintsWhileFolderIsRead()
     {
         startIn("start");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        // Notes a paint of the path display made while the old folder shows.
+        struct PaintWatch : QObject {
+            std::function<bool()> during;
+            bool painted = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                painted |= event->type() == QEvent::Paint && during();
+                return false;
+            }
+        } watch;
+        watch.during = [&] { return dir1()->path() == m_root->file("start"); };
+        QWidget *display = control(QStringLiteral("Label2"));
+        display->installEventFilter(&watch);
         platform::systemCalls().readdir = slowReaddir;
         firstReadDelayMs = 300;
         bool ranDuringRead = false;
         bool busyMeanwhile = false;
         QTimer::singleShot(0, m_form.get(), [&] {
-            ranDuringRead = dir1()->path() == m_root->file("start");
+            ranDuringRead = watch.during();
             const QCursor *cursor = QGuiApplication::overrideCursor();
             busyMeanwhile = cursor && cursor->shape() == Qt::WaitCursor;
+            display->update();
         });
         Q_EMIT dir1()->activated(firstSubfolder());
+        display->removeEventFilter(&watch);
         QVERIFY(ranDuringRead);
         QVERIFY(busyMeanwhile);
+        QVERIFY(watch.painted);
         QCOMPARE(dir1()->path(), m_root->file("start/deep"));
         QCOMPARE(label("Label1"), QStringLiteral("1"));
         QVERIFY(!QGuiApplication::overrideCursor());
