@@ -9,6 +9,12 @@
 // sync's own cost is shown against the renames without it. Every mount is
 // undone however the run ends. The files get their old names back, on the
 // device, outside the timed part.
+//
+// As a network user meets it: sshfs to a local sftp-server through a relay
+// (sftp_relay.py) that holds back each direction by 1 ms and by 10 ms, the
+// batch against the same bare linkat + unlinkat loop through that mount, in
+// rounds of their own (each takes seconds); and the SFTP requests per file
+// of each, counted in the relay.
 
 #include "Exec.h"
 #include "Rounds.h"
@@ -17,6 +23,7 @@
 #include "core/RenameSettings.h"
 #include "platform/files/AsideNames.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/Listing.h"
 #include "platform/files/Rename.h"
 #include "platform/files/SystemCalls.h"
 
@@ -30,14 +37,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifndef MIMOZA_BENCH_DIR
+#define MIMOZA_BENCH_DIR "."
+#endif
 
 namespace {
 
@@ -98,6 +111,8 @@ struct Folder {
     std::vector<QByteArray> newNames;               // prefix + name, as the batch gives them
     bool fuse = false;
     bool linkWay = false; // the batch is given the link-then-unlink way explicitly
+    pid_t relay = 0;      // sshfs through the delaying relay: the relay's process
+    QByteArray counts;    // where the relay writes its request counts
 };
 
 Folder folderAt(std::string name, const std::string &path, bool fuse = false)
@@ -235,14 +250,19 @@ double floorReadFolder(const Folder &folder)
     return bench::secondsSince(start);
 }
 
-double floorLinkUnlink(const Folder &folder, bool synced)
+void linkUnlinkLoop(const Folder &folder)
 {
-    const bench::Clock::time_point start = bench::Clock::now();
     for (int i = 0; i < FileCount; ++i)
         if (::linkat(folder.fd, folder.names[std::size_t(i)].constData(), folder.fd,
                      folder.newNames[std::size_t(i)].constData(), 0) != 0 ||
             ::unlinkat(folder.fd, folder.names[std::size_t(i)].constData(), 0) != 0)
             failed(folder, "linkat/unlinkat");
+}
+
+double floorLinkUnlink(const Folder &folder, bool synced)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    linkUnlinkLoop(folder);
     if (synced)
         syncFolder(folder);
     const double seconds = bench::secondsSince(start);
@@ -250,17 +270,22 @@ double floorLinkUnlink(const Folder &folder, bool synced)
     return seconds;
 }
 
-double batch(const Folder &folder, bool linkWay)
+void checkedBatch(const Folder &folder, bool linkWay)
 {
     core::NameTable table;
-    const bench::Clock::time_point start = bench::Clock::now();
     const core::BatchOutcome outcome = renameBatch(folder, table, linkWay);
-    const double seconds = bench::secondsSince(start);
     if (outcome.kind != core::BatchOutcome::Finished || outcome.renamed != FileCount ||
         outcome.syncError != 0) {
         errno = outcome.syncError != 0 ? outcome.syncError : outcome.result.error;
         failed(folder, "the batch");
     }
+}
+
+double batch(const Folder &folder, bool linkWay)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    checkedBatch(folder, linkWay);
+    const double seconds = bench::secondsSince(start);
     renameBack(folder);
     return seconds;
 }
@@ -275,6 +300,92 @@ bool noReplaceWorks(const Folder &folder)
     return works;
 }
 
+// The relay's request counts so far, by type.
+std::map<std::string, long> requestCounts(const Folder &folder)
+{
+    const std::string path = folder.counts.toStdString();
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    ::kill(folder.relay, SIGUSR1);
+    std::map<std::string, long> counts;
+    // The relay rewrites the file whole; wait for the new one.
+    for (int i = 0; i < 200; ++i) {
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 &&
+            (now.st_ino != before.st_ino || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+             now.st_mtim.tv_sec != before.st_mtim.tv_sec))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (FILE *file = std::fopen(path.c_str(), "r")) {
+        char name[128];
+        long n = 0;
+        while (std::fscanf(file, "%127s %ld", name, &n) == 2)
+            counts[name] = n;
+        std::fclose(file);
+    }
+    return counts;
+}
+
+// The requests that one run of work sends, per file (or in all, for a
+// count of 1), by type.
+std::string requestsPerFile(const Folder &folder, const std::function<void()> &work,
+                            int files = FileCount)
+{
+    const std::map<std::string, long> before = requestCounts(folder);
+    work();
+    std::map<std::string, long> after = requestCounts(folder);
+    long total = 0;
+    std::string parts;
+    for (const auto &[name, n] : after) {
+        const auto found = before.find(name);
+        const long sent = n - (found == before.end() ? 0 : found->second);
+        if (sent <= 0)
+            continue;
+        total += sent;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%s %.1f", parts.empty() ? "" : ", ", name.c_str(),
+                      double(sent) / files);
+        parts += text;
+    }
+    char head[32];
+    std::snprintf(head, sizeof head, "%.1f", double(total) / files);
+    return std::string(head) + " (" + parts + ")";
+}
+
+// sshfs of source at point, through the relay delaying each direction by
+// delayMs; the relay's process and counts file go into folder.
+bool mountSshfs(Folder &folder, const std::string &source, const std::string &point, double delayMs)
+{
+    ::mkdir(source.c_str(), 0755);
+    ::mkdir(point.c_str(), 0755);
+    folder.counts = QByteArray::fromStdString(point + ".counts");
+    const std::string relay = std::string(MIMOZA_BENCH_DIR) + "/sftp_relay.py";
+    char delay[32];
+    std::snprintf(delay, sizeof delay, "%g", delayMs);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 2);
+        bench::execArgv({"python3", relay, "--delay-ms", delay, "--counts",
+                         folder.counts.toStdString(), "--", "/usr/lib/openssh/sftp-server", "--",
+                         "sshfs", "-f", "-o", "passive", "localhost:" + source, point});
+    }
+    if (pid < 0)
+        return false;
+    folder.relay = pid;
+    for (int i = 0; i < 300 && !isMountPoint(point); ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            folder.relay = 0;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!isMountPoint(point))
+        return false;
+    g_mounts.push_back(point);
+    return true;
+}
 } // namespace
 
 int main()
@@ -295,7 +406,10 @@ int main()
 
     std::vector<Folder> folders;
     const bool asRoot = ::geteuid() == 0;
-    if (asRoot) {
+    // While working on the network figures alone: BENCH_SSHFS_ONLY=1.
+    const bool sshfsOnly = std::getenv("BENCH_SSHFS_ONLY") != nullptr;
+    if (sshfsOnly) {
+    } else if (asRoot) {
         const std::string tmpfs = root + "/tmpfs";
         ::mkdir(tmpfs.c_str(), 0755);
         if (::mount("tmpfs", tmpfs.c_str(), "tmpfs", 0, "size=64m,mode=0755") == 0) {
@@ -409,21 +523,101 @@ int main()
                                    " vs bare opendir+readdir (info)",
                                read + 1, read, 0});
     }
-    if (subjects.empty()) {
+    if (!subjects.empty()) {
+        std::printf("Renaming %d files; %zu file systems\n", FileCount, folders.size());
+        std::fflush(stdout);
+        bench::runRounds(subjects, 21, 5);
+        bench::report(subjects, comparisons);
+    }
+
+    // sshfs through the delaying relay. A round takes seconds here, so these
+    // have rounds of their own, fewer and without repeats.
+    std::vector<Folder> remote;
+    // The delays each way, in ms; BENCH_SSHFS_DELAYS=1 (say) for a short run.
+    std::vector<double> delays{1.0, 10.0};
+    if (const char *given = std::getenv("BENCH_SSHFS_DELAYS")) {
+        delays.clear();
+        for (const QByteArray &delay : QByteArray(given).split(','))
+            if (delay.toDouble() > 0)
+                delays.push_back(delay.toDouble());
+    }
+    remote.reserve(delays.size());
+    for (const double delay : delays) {
+        char name[64];
+        std::snprintf(name, sizeof name, "sshfs, %g ms each way", delay);
+        const std::string tag = root + "/sshfs-" + std::to_string(int(delay)) + "ms";
+        Folder folder = folderAt(name, tag, true);
+        if (mountSshfs(folder, tag + "-source", tag, delay))
+            remote.push_back(std::move(folder));
+        else
+            std::printf("note: cannot mount sshfs through the relay (sshfs, python3, "
+                        "/usr/lib/openssh/sftp-server, /dev/fuse): no %s figure\n",
+                        name);
+    }
+    std::vector<bench::Subject> remoteSubjects;
+    std::vector<bench::Comparison> remoteComparisons;
+    for (Folder &folder : remote) {
+        if (!fill(folder))
+            failed(folder, "making the files");
+        const Folder *f = &folder;
+        const std::size_t floor = remoteSubjects.size();
+        remoteSubjects.push_back({"bare linkat+unlinkat + fsync, " + folder.name,
+                                  [f] { return floorLinkUnlink(*f, true); },
+                                  {}});
+        remoteSubjects.push_back(
+            {"renameListedFiles, " + folder.name, [f] { return batch(*f, false); }, {}});
+        remoteComparisons.push_back(
+            {"Rename 201 files on " + folder.name + " (link-then-unlink) vs bare linkat+unlinkat",
+             floor + 1, floor, 2.0});
+    }
+    if (!remoteSubjects.empty()) {
+        std::printf("Renaming %d files on sshfs through a delaying relay\n", FileCount);
+        std::fflush(stdout);
+        bench::runRounds(remoteSubjects, bench::fromEnvironment("BENCH_SSHFS_ROUNDS", 5), 1);
+        bench::report(remoteSubjects, remoteComparisons);
+        // The requests each way sends for a file, as the relay saw them.
+        for (const Folder &folder : remote) {
+            const std::string program =
+                requestsPerFile(folder, [&] { checkedBatch(folder, false); });
+            renameBack(folder);
+            const std::string bare = requestsPerFile(folder, [&] { linkUnlinkLoop(folder); });
+            renameBack(folder);
+            std::printf("REQUESTS\t%s, per file\tprogram %s\tbare linkat+unlinkat %s\n",
+                        folder.name.c_str(), program.c_str(), bare.c_str());
+            // Opening the folder: the one reading the window makes, in all.
+            const std::string opening = requestsPerFile(
+                folder,
+                [&] {
+                    const platform::FolderContents contents =
+                        platform::listFolderContents(folder.path);
+                    if (contents.error != 0) {
+                        errno = contents.error;
+                        failed(folder, "the listing");
+                    }
+                },
+                1);
+            std::printf("REQUESTS\t%s, opening the folder\tprogram %s\n", folder.name.c_str(),
+                        opening.c_str());
+        }
+        std::fflush(stdout);
+    }
+    if (subjects.empty() && remoteSubjects.empty()) {
         std::printf("no file system to rename on\n");
         return 0;
     }
-    std::printf("Renaming %d files; %zu file systems\n", FileCount, folders.size());
-    std::fflush(stdout);
-    bench::runRounds(subjects, 21, 5);
-    bench::report(subjects, comparisons);
+    folders.insert(folders.end(), std::make_move_iterator(remote.begin()),
+                   std::make_move_iterator(remote.end()));
 
     for (Folder &folder : folders) {
         ::close(folder.fd);
+        folder.handle.reset(); // an open folder would keep a FUSE drive from going
         for (const QByteArray &name : folder.names)
             ::unlinkat(AT_FDCWD, (folder.path + '/' + name).constData(), 0);
     }
     unmountAll();
+    for (const Folder &folder : folders)
+        if (folder.relay > 0) // ends with its sshfs, unmounted above
+            ::waitpid(folder.relay, nullptr, 0);
     std::error_code error;
     std::filesystem::remove_all(root, error);
     for (const Folder &folder : folders)

@@ -72,6 +72,9 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
             continue;
         }
         platform::FsResult result;
+        // The next file's first look is taken while this one waits on its drive.
+        if (prefixAllowed && i + 1 < count)
+            platform::lookAhead(folder, table[std::size_t(i + 1)]);
         if (prefixAllowed)
             result = rename(folder, name, BuildNewName(prefix, name));
         if (!prefixAllowed || !result.ok()) {

@@ -4,7 +4,9 @@
 # of per-round ratios over interleaved rounds, with their spread (min to max).
 # The benchmarks are not part of the tests. Extra arguments are passed to the
 # build tool, e.g. "-j2". As root it also mounts a tmpfs, an ext4 image and a
-# FUSE file system for the rename figures (always unmounted at the end).
+# FUSE file system for the rename figures (always unmounted at the end); with
+# sshfs and FUSE (root or not) it also renames on sshfs to a local
+# sftp-server through a relay that delays each direction by 1 ms and 10 ms.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -32,5 +34,11 @@ awk -F'\t' '
     $1 == "RESULT" { printf fmt, $2, $3, $4, $5, $6, $7, $8; n++ }
     END { if (n == 0) { print "no results: see the log above"; exit 1 } }' "$log"
 echo
+# What the renames ask of sshfs's server, counted in the relay that delays them.
+if grep -q '^REQUESTS' "$log"; then
+    echo "SFTP requests (counted in the relay):"
+    awk -F'\t' '$1 == "REQUESTS" { printf "  %s: %s", $2, $3; if ($4 != "") printf "; %s", $4; printf "\n" }' "$log"
+    echo
+fi
 echo "Machine: $cpu, $cores cores, $memory RAM; $(uname -sr); Qt $qt; commit $commit"
 echo "Load average before the run: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -10,11 +10,12 @@
 #                   tests; the mkfs and check tools and FUSE drivers (ext4,
 #                   xfs, btrfs, FAT, exFAT, NTFS, bindfs, sshfs) of the
 #                   file-system cases;
-#                   fcitx5 with Mozc for typing Japanese; lintian, man-db and
+#                   fcitx5 with Mozc for typing Japanese; the Orca screen
+#                   reader and its accessibility bus; lintian, man-db and
 #                   dpkg-dev for the package test; dark themes; and the
 #                   ja_JP.UTF-8 and en_US.UTF-8 locales.
-#   deps.sh bench   the build group, and Thunar, Xlib and bindfs for the
-#                   benchmarks.
+#   deps.sh bench   the build group, and Thunar, Xlib, bindfs, fusepy and
+#                   sshfs for the benchmarks.
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
@@ -35,6 +36,9 @@ test_packages+=(strace)
 # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
 # and a session bus of the test's own.
 test_packages+=(fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon)
+# A screen reader reading the window: Orca, and the accessibility bus it
+# reads the window through (at-spi2-core).
+test_packages+=(orca at-spi2-core)
 # A FUSE drive of the tests' own that lists its folder slowly (Python, on
 # Debian's python3).
 test_packages+=(python3-fusepy)
@@ -48,8 +52,14 @@ test_packages+=(qt6ct adwaita-qt6)
 # The benchmarks: Xlib for the start-up probe, an X server, a session bus, and
 # Thunar, which the start-up is weighed against;
 # locales for the listing in Japanese, e2fsprogs for the ext4 image the rename
-# is timed on, bindfs over FUSE 3 for the link-then-unlink way.
-bench_packages=(libx11-dev xvfb dbus thunar locales e2fsprogs fuse3 bindfs)
+# is timed on, bindfs over FUSE 3 for the link-then-unlink way; sshfs, a local
+# sftp-server and python3 (the relay that delays their traffic) for renaming
+# at a network's pace.
+bench_packages=(libx11-dev xvfb dbus thunar locales e2fsprogs fuse3 bindfs sshfs
+    openssh-sftp-server python3)
+# The drive that answers each request late, for the window's stalls during a
+# batch (Python, on Debian's python3).
+bench_packages+=(python3-fusepy)
 
 missing_from() {
     local p

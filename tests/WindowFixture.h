@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -21,12 +22,15 @@ public:
     QStringList events; // "beep" or "box:<title>"
     QList<platform::Message> boxes;
     int ends = 0;
+    std::function<void()> whenShown; // called as a box is shown
 
     void beep() override { events.append(QStringLiteral("beep")); }
     void messageBox(const platform::Message &message) override
     {
         events.append(QStringLiteral("box:") + message.title);
         boxes.append(message);
+        if (whenShown)
+            whenShown();
     }
     void endProgram() override { ++ends; }
 };

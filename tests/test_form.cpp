@@ -4,6 +4,8 @@
 #include "ui/FormLayout.h"
 #include "ui/InfoMessages.h"
 
+#include "platform/files/SystemCalls.h"
+#include "platform/widgets/Announcer.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
@@ -17,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -28,14 +31,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QSemaphore>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -209,6 +217,48 @@ std::map<int, int> changedPixelsByRow(const QImage &a, const QImage &b)
     return rows;
 }
 
+// Holds the first rename of a batch, on the batch's thread, until the window
+// has been sent the case's input and has painted since. A batch that holds
+// the window's thread never sees that paint: the rename then goes on after
+// ten seconds and the case fails.
+struct RenameGate {
+    QObject *context = nullptr;          // the window, for the call below
+    std::function<void()> atFirstRename; // run on the window's thread
+    QSemaphore painted;
+    std::atomic<int> renames = 0;
+    std::atomic<bool> heldUntilPainted = false;
+};
+RenameGate *g_gate = nullptr;
+
+int gatedRenameat2(int fromFd, const char *from, int toFd, const char *to, unsigned int flags)
+{
+    if (g_gate->renames++ == 0) {
+        QMetaObject::invokeMethod(g_gate->context, g_gate->atFirstRename, Qt::QueuedConnection);
+        g_gate->heldUntilPainted = g_gate->painted.tryAcquire(1, 10000);
+    }
+    return platform::realSystemCalls().renameat2(fromFd, from, toFd, to, flags);
+}
+
+// Releases the gate at the first paint of the watched widget once armed.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QSemaphore &painted) : m_painted(painted) {}
+    bool armed = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint) {
+            armed = false;
+            m_painted.release();
+        }
+        return false;
+    }
+
+private:
+    QSemaphore &m_painted;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(NameBoxStep)
@@ -253,6 +303,39 @@ class FormTest : public QObject, WindowFixture {
                 QTest::keyClick(text1(), key->second);
             else
                 QTest::keyClick(text1(), c.toLatin1());
+        }
+    }
+
+    // One thing a user does to the window, sent as the desktop would.
+    void sendDuringBatch(const QString &input)
+    {
+        if (input == QLatin1String("click on an option")) {
+            QTest::mouseClick(option(2), Qt::LeftButton);
+        } else if (input == QLatin1String("keys in the name box")) {
+            typeKeys(QStringLiteral("z\n"));
+        } else if (input == QLatin1String("input method text in the name box")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral(u"ず"));
+            QApplication::sendEvent(text1(), &commit);
+        } else if (input == QLatin1String("the name box's menu")) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                   text1()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(text1(), &menu);
+        } else if (input == QLatin1String("click on the convert button")) {
+            QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        } else if (input == QLatin1String("Enter on the convert button")) {
+            QTest::keyClick(control(QStringLiteral("Command1")), Qt::Key_Return);
+        } else if (input == QLatin1String("click on the finish button")) {
+            QTest::mouseClick(control(QStringLiteral("Command2")), Qt::LeftButton);
+        } else if (input == QLatin1String("Alt+I for the menu")) {
+            QTest::keyClick(m_form.get(), Qt::Key_I, Qt::AltModifier);
+        } else if (input == QLatin1String("the desktop closes the window")) {
+            m_form->windowHandle()->close();
+        } else if (input == QLatin1String("a press by no input event")) {
+            // As a screen reader presses a button.
+            control<QPushButton>(QStringLiteral("Command1"))->click();
+        } else {
+            QFAIL("no such input");
         }
     }
 
@@ -881,6 +964,70 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(QStringLiteral("Label5"))->text(), QStringLiteral(u"\\xB3***"));
     }
 
+    // What the user does while a batch waits on its drive: the window
+    // paints meanwhile and shows the busy cursor, but takes nothing, then or
+    // after; the message comes after the last rename.
+    void batchTakesNoInputWhileItRuns_data()
+    {
+        QTest::addColumn<QString>("input");
+        for (const char *input :
+             {"click on an option", "keys in the name box", "input method text in the name box",
+              "the name box's menu", "click on the convert button", "Enter on the convert button",
+              "click on the finish button", "Alt+I for the menu", "the desktop closes the window",
+              "a press by no input event"})
+            QTest::newRow(input) << QString::fromLatin1(input);
+    }
+    void batchTakesNoInputWhileItRuns()
+    {
+        QFETCH(QString, input);
+        openWorkFolder();
+        QTest::mouseClick(option(1), Qt::LeftButton);
+
+        RenameGate gate;
+        gate.context = m_form.get();
+        PaintWatch paints(gate.painted);
+        QWidget *client = m_form->centralWidget();
+        client->installEventFilter(&paints);
+        bool busyCursor = false;
+        gate.atFirstRename = [&] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            busyCursor = cursor && cursor->shape() == Qt::WaitCursor;
+            sendDuringBatch(input);
+            paints.armed = true;
+            client->update();
+        };
+        g_gate = &gate;
+        platform::systemCalls().renameat2 = gatedRenameat2;
+        struct Restore {
+            ~Restore()
+            {
+                platform::systemCalls() = platform::realSystemCalls();
+                g_gate = nullptr;
+            }
+        } restore;
+        int renamesAtBox = -1;
+        m_desktop.whenShown = [&] { renamesAtBox = gate.renames; };
+
+        QTest::mouseClick(control(QStringLiteral("Command1")), Qt::LeftButton);
+        // Whatever the window was sent has had its time to act.
+        QTest::qWait(SettleMs);
+        QVERIFY2(gate.heldUntilPainted, "the window did not paint while a rename waited");
+        QVERIFY(busyCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(m_desktop.events,
+                 (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:お知らせ")}));
+        QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"もう、終わったヨ!!"));
+        QCOMPARE(renamesAtBox, 2);
+        QVERIFY(m_root->exists("work/Aa.txt") && m_root->exists("work/Ab.txt"));
+        QCOMPARE(m_desktop.ends, 0);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(text1()->text().isEmpty());
+        QVERIFY(m_form->renameSettings().NameText.isEmpty());
+        QCOMPARE(m_form->renameSettings().LetterCode, QStringLiteral("A"));
+        QCOMPARE(preview(), QStringLiteral(u"\\A***"));
+    }
+
     // A hidden name an earlier run cut short left, and that this run cannot
     // prove to be a second name, is told in a message of its own after the
     // run's own message, which stays as it always is.
@@ -1017,7 +1164,7 @@ private Q_SLOTS:
             QTest::newRow(control)
                 << QString::fromUtf16(name) << role << QString::fromUtf16(description);
         };
-        row("Drive1", QAccessible::ComboBox, u"ドライブ", u"ドライブを選ぶ");
+        row("Drive1", QAccessible::ComboBox, u"ドライブ <drive>", u"ドライブを選ぶ");
         row("Dir1", QAccessible::Tree, u"フォルダー", u"Enter で開く");
         row("File1", QAccessible::List, u"変換されるFile", u"ファイルの一覧");
         row("Command1", QAccessible::Button, u"変換", u"名前の前に");
@@ -1037,6 +1184,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QAccessible::Role, role);
         QFETCH(QString, description);
+        name.replace(QStringLiteral(u"<drive>"),
+                     QFile::decodeName(m_root->path())); // the drive shown
         QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(
             control(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(reader);
@@ -1045,6 +1194,88 @@ private Q_SLOTS:
         QCOMPARE(reader->text(QAccessible::Description).isEmpty(), description.isEmpty());
         QVERIFY2(reader->text(QAccessible::Description).contains(description),
                  qPrintable(reader->text(QAccessible::Description)));
+    }
+
+    // The drive list is read with the drive it shows, and read again as the
+    // drive changes: the drive is in its name (a reader says a focused
+    // drop-down's name, not its value), and the row of the drive is its
+    // numeric value, whose change makes a reader read it again. The folder
+    // that opened is told once, after the drive list has had its say (the
+    // drop-down tells of its change while the key is handled).
+    void driveReadAsItChanges()
+    {
+        const QString first = QFile::decodeName(m_root->path());
+        const QString second = QFile::decodeName(m_root->file("work"));
+        m_drives.list.append({second, QString()});
+        m_form.reset();
+        startIn("");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto *drive1 = control<platform::DriveList>(QStringLiteral("Drive1"));
+        QCOMPARE(QApplication::focusWidget(), drive1);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(drive1);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral(u"ドライブ ") + first);
+        QVERIFY(reader->valueInterface());
+        QCOMPARE(reader->valueInterface()->currentValue(), QVariant(0));
+        QCOMPARE(reader->valueInterface()->maximumValue(), QVariant(1));
+
+        auto *announcer = m_form->findChild<platform::Announcer *>();
+        QVERIFY(announcer);
+        QSignalSpy told(announcer, &platform::Announcer::told);
+        QTest::keyClick(drive1, Qt::Key_Down);
+        QCOMPARE(m_form->browser().FolderPath(), m_root->file("work"));
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral(u"ドライブ ") + second);
+        QCOMPARE(reader->text(QAccessible::Value), second);
+        QCOMPARE(reader->valueInterface()->currentValue(), QVariant(1));
+        QCOMPARE(told.size(), 0);
+        QTRY_COMPARE(told.size(), 1);
+        QCOMPARE(told[0][0].toString(), second + QStringLiteral(u"、ファイル 2 件"));
+        QCOMPARE(QApplication::focusWidget(), drive1);
+        // A reader may set a value; the drive is chosen in the list alone.
+        reader->valueInterface()->setCurrentValue(0);
+        QCOMPARE(drive1->drive(), second);
+    }
+
+    // The path and count, told as one after each folder change, and the
+    // preview, told when it changes, while the focus stays where it is; the
+    // notification that tells them is a reader's alone: never shown, never
+    // focused.
+    void displaysToldAsTheyChange()
+    {
+        auto *announcer = m_form->findChild<platform::Announcer *>();
+        QVERIFY(announcer);
+        QVERIFY(!announcer->isVisible());
+        QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(announcer);
+        QCOMPARE(reader->role(), QAccessible::Notification);
+        QSignalSpy told(announcer, &platform::Announcer::told);
+        const auto heard = [&told] {
+            QCoreApplication::processEvents();
+            QStringList texts;
+            for (const QList<QVariant> &args : std::as_const(told))
+                texts.append(args[0].toString());
+            told.clear();
+            return texts;
+        };
+        openWorkFolder();
+        const QString work = QFile::decodeName(m_root->file("work"));
+        QCOMPARE(heard(), QStringList{work + QStringLiteral(u"、ファイル 2 件")});
+        QCOMPARE(reader->text(QAccessible::Name), work + QStringLiteral(u"、ファイル 2 件"));
+
+        QTest::mouseClick(option(3), Qt::LeftButton);
+        QCOMPARE(heard(), QStringList{QStringLiteral(u"出来あがり \\C***")});
+        QTest::mouseClick(option(3), Qt::LeftButton); // no change, nothing told
+        QCOMPARE(heard(), QStringList());
+        // Each key takes the name as it stood before it: "a" changes nothing.
+        text1()->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("a"));
+        QCOMPARE(heard(), QStringList());
+        typeKeys(QStringLiteral("b"));
+        QCOMPARE(heard(), QStringList{QStringLiteral(u"出来あがり \\aC***")});
+        typeKeys(QStringLiteral("\n"));
+        QCOMPARE(heard(), QStringList{QStringLiteral(u"出来あがり \\abC***")});
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral(u"出来あがり \\abC***"));
+        QCOMPARE(QApplication::focusWidget(), text1());
     }
 
     // Every control that takes the focus has a name of its own; the drive
@@ -1067,7 +1298,8 @@ private Q_SLOTS:
         QCOMPARE(names.size(), 28); // the 3 lists, 2 buttons, 22 options and the name box
         QAccessibleInterface *drive =
             QAccessible::queryAccessibleInterface(control(QStringLiteral("Drive1")));
-        QCOMPARE(drive->text(QAccessible::Name), QStringLiteral(u"ドライブ"));
+        QCOMPARE(drive->text(QAccessible::Name),
+                 QStringLiteral(u"ドライブ ") + QFile::decodeName(m_root->path()));
         QCOMPARE(drive->text(QAccessible::Value), QFile::decodeName(m_root->path()));
         QCOMPARE(drive->childCount(), 1);
         QCOMPARE(drive->child(0)->role(), QAccessible::List);

@@ -1,3 +1,4 @@
+#include "platform/files/AsideNames.h"
 #include "platform/files/Drives.h"
 #include "platform/files/EntryOrder.h"
 #include "platform/files/ErrorText.h"
@@ -241,6 +242,8 @@ private Q_SLOTS:
         QCOMPARE(result.failure, FsFailure::SecondNameLeft);
         QCOMPARE(result.error, EIO);
         QVERIFY(result.asideName.startsWith(".mimoza-aside-"));
+        // A later run settles it only if it knows the name as its own.
+        QVERIFY2(platform::isAsideName(result.asideName), result.asideName.constData());
         QCOMPARE(dir.contents(result.asideName), QByteArray("a"));
         QCOMPARE(dir.contents("c"), QByteArray("a"));
         QVERIFY(!dir.exists("a"));

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <condition_variable>
@@ -509,11 +510,21 @@ private Q_SLOTS:
                    noticed.elapsed() < 10000)
                 QTest::qSleep(50);
         }
+        // The window goes on handling its events while the click waits on
+        // the stopped drive.
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(50);
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start();
         QElapsedTimer timer;
         timer.start();
         control<QPushButton>("Command1")->click();
         const qint64 answeredAfter = timer.elapsed();
+        ticker.stop();
         QVERIFY2(answeredAfter < LimitMs + MarginMs, QByteArray::number(answeredAfter));
+        if (!killed)
+            QVERIFY2(ticks > 0, "the window's events waited for the drive");
         QCOMPARE(m_desktop.events,
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:変換エラー")}));
         QCOMPARE(m_desktop.boxes.last().text,

@@ -7,7 +7,8 @@
 #include "core/AsideNotice.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
-#include "platform/widgets/BusyCursor.h"
+#include "platform/widgets/Announcer.h"
+#include "platform/widgets/BusyRun.h"
 #include "platform/widgets/ClassicStyle.h"
 #include "platform/widgets/CommandButton.h"
 #include "platform/widgets/DisplayLabel.h"
@@ -285,6 +286,7 @@ void Form1::buildControls()
     m_label1 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label1")));
     m_label2 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label2")));
     m_label5 = qobject_cast<QLabel *>(byName.at(QStringLiteral("Label5")));
+    m_announcer = new platform::Announcer(m_client);
 
     for (const ReaderText &row : ReaderTexts) {
         QWidget *widget = byName.at(QString::fromLatin1(row.control));
@@ -327,8 +329,10 @@ void Form1::wireEvents()
 {
     connect(m_drive1, &platform::DriveList::driveChanged, this,
             [this] { m_browser->FollowDrive(); });
-    connect(m_dir1, &platform::FolderList::pathChanged, this,
-            [this] { m_browser->FollowFolder(); });
+    connect(m_dir1, &platform::FolderList::pathChanged, this, [this] {
+        m_browser->FollowFolder();
+        m_announcer->announce(folderAnnouncement(m_label2->text(), m_label1->text()));
+    });
     connect(m_dir1, &platform::FolderList::openFailed, this,
             [this](const QByteArray &folder, int error) {
                 m_browser->reportFolderError(folder, error);
@@ -352,11 +356,19 @@ void Form1::wireEvents()
 
 void Form1::showPreview()
 {
-    m_label5->setText(core::BuildPreview(m_settings));
+    const QString preview = core::BuildPreview(m_settings);
+    if (preview == m_label5->text())
+        return;
+    m_label5->setText(preview);
+    m_announcer->announce(previewAnnouncement(preview));
 }
 
 void Form1::RunBatchRename()
 {
+    // A press that reaches the button by no input event (a screen reader's)
+    // while a run goes on starts nothing.
+    if (platform::BusyRun::running())
+        return;
     // The file list's own folder: it is the listed one even before the first
     // folder change, when FolderPath is still empty. A list that is empty
     // because its folder could not be read has no files to rename: the run
@@ -365,11 +377,33 @@ void Form1::RunBatchRename()
     if (m_file1->error() != 0) {
         outcome = core::unreadFolder(m_file1->path(), m_file1->error());
     } else {
-        // The check that the folder is still there waits on its drive.
-        const platform::BusyCursor busy;
-        outcome = core::renameListedFiles(
-            m_file1->count(), [this](int i) { return m_file1->entry(i); }, m_file1->folder(),
-            m_file1->path(), m_settings, m_nameTable);
+        // The renames (and the check that the folder is still there) wait on
+        // the drive, seconds on a network drive: they run beside the window,
+        // which keeps painting but takes no input until the last one. They
+        // work on copies of what the window shows, the listed folder's handle
+        // included, so that nothing the window's thread does can reach them.
+        const int count = m_file1->count();
+        QByteArrayList names;
+        if (count <= core::NameTableSize)
+            for (int i = 0; i < count; ++i)
+                names.append(m_file1->entry(i));
+        const QByteArray path = m_file1->path();
+        const core::RenameSettings settings = m_settings;
+        const platform::FolderHandle folder = m_file1->folder().duplicate();
+        if (m_file1->folder().isOpen() && !folder.isOpen()) { // no descriptor to be had
+            outcome = core::unreadFolder(path, folder.error());
+        } else {
+            platform::BusyRun::run([&] {
+                outcome = core::renameListedFiles(
+                    count, [&names](int i) { return names.at(i); }, folder, path, settings,
+                    m_nameTable);
+            });
+            // What the run learnt of its drive serves the next run too.
+            const platform::FolderHandle &listed = m_file1->folder();
+            if (folder.lacksNoReplace() && listed.device() == folder.device() &&
+                listed.inode() == folder.inode())
+                listed.noteLacksNoReplace();
+        }
     }
     m_desktop.beep();
     m_desktop.messageBox(core::batchMessage(outcome));

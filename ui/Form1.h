@@ -13,8 +13,11 @@
 // Everything runs on the one GUI thread; a change raised by a setting runs
 // its handler nested inside that setting. Only the looks at drives and folders
 // run on threads of their own, the GUI thread waiting for each at most a
-// couple of seconds (platform/files/TimedCall.h), repainting the window
-// meanwhile but taking no input, so that order stays as is.
+// couple of seconds (platform/files/TimedCall.h) and repainting the window
+// meanwhile, so that order stays as is. The batch's renames run on a thread of
+// their own too (platform/widgets/BusyRun.h). In both waits the window goes on
+// painting but takes no input, so that no other handler runs before the
+// waiting one has ended.
 
 #include "browse/FolderBrowser.h"
 #include "core/BatchRename.h"
@@ -31,8 +34,9 @@ class QLabel;
 class QPushButton;
 
 namespace platform {
+class Announcer;
 class NameBox;
-}
+} // namespace platform
 
 namespace ui {
 
@@ -88,6 +92,7 @@ private:
     QLabel *m_label1 = nullptr;
     QLabel *m_label2 = nullptr;
     QLabel *m_label5 = nullptr;
+    platform::Announcer *m_announcer = nullptr;
 };
 
 } // namespace ui

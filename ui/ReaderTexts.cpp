@@ -22,4 +22,14 @@ const std::array<ReaderText, 10> ReaderTexts = {{
 }};
 // clang-format on
 
+QString folderAnnouncement(const QString &path, const QString &count)
+{
+    return QStringLiteral(u"%1、ファイル %2 件").arg(path, count);
+}
+
+QString previewAnnouncement(const QString &preview)
+{
+    return QStringLiteral(u"出来あがり %1").arg(preview);
+}
+
 } // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <array>
 
 // What a screen reader says for the controls, beyond what the layout gives
@@ -15,5 +17,10 @@ struct ReaderText {
 };
 
 extern const std::array<ReaderText, 10> ReaderTexts;
+
+// What a reader is told when the displays change, the focus staying where it
+// is: the folder's path and file count after a folder change, and the preview.
+QString folderAnnouncement(const QString &path, const QString &count);
+QString previewAnnouncement(const QString &preview);
 
 } // namespace ui

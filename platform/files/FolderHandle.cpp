@@ -2,13 +2,15 @@
 
 #include "platform/files/SystemCalls.h"
 
+#include <libmount.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
@@ -161,13 +163,27 @@ FolderSync FolderHandle::sync() const
     }
 }
 
+namespace {
+
+// Whether the file system mounted last on device is a FUSE one (fuse,
+// fuseblk, fuse.sshfs and the like), as the kernel's mount table says: read
+// here, not asked of the drive, whose statfs a FUSE server answers over its
+// connection (sshfs: a round trip to the server for every folder opened).
+bool isFuseDevice(dev_t device)
+{
+    std::unique_ptr<libmnt_table, decltype(&mnt_unref_table)> table(
+        mnt_new_table_from_file("/proc/self/mountinfo"), &mnt_unref_table);
+    libmnt_fs *fs = table ? mnt_table_find_devno(table.get(), device, MNT_ITER_BACKWARD) : nullptr;
+    const char *type = fs ? mnt_fs_get_fstype(fs) : nullptr;
+    return type && std::strncmp(type, "fuse", 4) == 0;
+}
+
+} // namespace
+
 bool FolderHandle::onFuse() const
 {
-    constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
-    if (m_onFuse < 0) {
-        struct statfs fs {};
-        m_onFuse = isOpen() && ::fstatfs(m_fd, &fs) == 0 && fs.f_type == FuseMagic;
-    }
+    if (m_onFuse < 0)
+        m_onFuse = isOpen() && isFuseDevice(m_device);
     return m_onFuse > 0;
 }
 

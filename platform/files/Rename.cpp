@@ -7,13 +7,22 @@
 
 #include <libmount.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -61,19 +70,131 @@ bool isFile(const FileLook &seen, const FileLook &expected, bool byNumber)
     return byNumber ? seen.sameNumber(expected) : seen.looksLike(expected);
 }
 
-// A name of the program's own in folder, free right now, for a file on its
-// way out; a dot-name, so that no file list shows it.
-QByteArray freeAsideName(const FolderHandle &folder)
+// A name of the program's own for a file on its way out; a dot-name, so that
+// no file list shows it, of the form that a later run settles
+// (.mimoza-aside-<process>-<n>, both in decimal digits). A rename onto a name that exists would
+// replace it, so it must be a name that nothing bears: the process number keeps apart the program's
+// instances on this machine, and 64 random bits keep apart names left by runs cut short and
+// instances on other machines that share the drive. Asking the drive whether the name is free would
+// cost a round trip a file and prove nothing an instant later.
+QByteArray asideName()
 {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name =
-            ".mimoza-aside-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
-        FileLook unused;
-        if (freshLook(folder, name, unused) == ENOENT)
-            return name;
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != ssize_t(sizeof random)) {
+        // No kernel randomness: a count and the clock, still never repeated here.
+        static std::atomic<std::uint64_t> counter{0};
+        random =
+            (std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) << 16) ^
+            ++counter;
     }
-    return {};
+    return ".mimoza-aside-" + QByteArray::number(::getpid()) + '-' +
+           QByteArray::number(qulonglong(random));
+}
+
+// Runs look (it only reads) while change runs: on a far drive (FUSE) each
+// call waits a round trip, and the kernel holds a folder for one change at a
+// time but lets looks pass meanwhile.
+template <class Look, class Change> void alongside(Look look, Change change)
+{
+    std::future<void> read;
+    try {
+        read = std::async(std::launch::async, look);
+    } catch (const std::system_error &) {
+        look(); // no thread to be had: one after the other
+    }
+    change();
+    if (read.valid())
+        read.get();
+}
+
+// The look that the next rename in a folder starts with, taken ahead on a
+// thread of its own while the current rename waits on the drive.
+struct LookAhead {
+    std::mutex mutex;
+    std::condition_variable taken;
+    bool done = false;
+    int error = 0;
+    FileLook look;
+};
+
+// The next rename's name, told by lookAhead before the current rename; its
+// look starts late in the current rename (startLookAhead), as fresh as it can
+// be while still costing no wait, and the next rename takes it. It starts
+// only where a rename takes many round trips, those whose removal needs a
+// mark (sshfs): on a FUSE drive of this machine (bindfs, ntfs-3g) a look
+// costs less than the thread that would take it.
+struct LookAheadSlot {
+    std::mutex mutex;
+    FolderHandle nextFolder; // a handle of its own: the caller's may be closed first
+    QByteArray nextName;
+    // The look started, for the name in the folder of that number.
+    std::shared_ptr<LookAhead> look;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray name;
+};
+
+LookAheadSlot &lookAheadSlot()
+{
+    static LookAheadSlot slot;
+    return slot;
+}
+
+void startLookAhead()
+{
+    LookAheadSlot &slot = lookAheadSlot();
+    const std::lock_guard lock(slot.mutex);
+    if (!slot.nextFolder.isOpen())
+        return;
+    FolderHandle own = std::move(slot.nextFolder);
+    slot.nextFolder = FolderHandle();
+    slot.device = own.device();
+    slot.inode = own.inode();
+    slot.name = std::exchange(slot.nextName, {});
+    auto ahead = std::make_shared<LookAhead>();
+    try {
+        std::thread([ahead, own = std::move(own), name = slot.name] {
+            FileLook look;
+            const int error = freshLook(own, name, look);
+            {
+                const std::lock_guard done(ahead->mutex);
+                ahead->look = look;
+                ahead->error = error;
+                ahead->done = true;
+            }
+            ahead->taken.notify_all();
+        }).detach();
+        slot.look = std::move(ahead);
+    } catch (const std::system_error &) {
+        slot.look.reset(); // the rename looks for itself
+    }
+}
+
+// Takes the look taken ahead for name in folder: the errno of that look, or
+// -1 when there is none.
+int takeLookAhead(const FolderHandle &folder, const QByteArray &name, FileLook &look)
+{
+    LookAheadSlot &slot = lookAheadSlot();
+    std::shared_ptr<LookAhead> ahead;
+    {
+        const std::lock_guard lock(slot.mutex);
+        if (!slot.look || slot.device != folder.device() || slot.inode != folder.inode() ||
+            slot.name != name)
+            return -1;
+        ahead = std::move(slot.look);
+    }
+    std::unique_lock lock(ahead->mutex);
+    ahead->taken.wait(lock, [&] { return ahead->done; });
+    look = ahead->look;
+    return ahead->error;
+}
+
+void dropLookAhead()
+{
+    LookAheadSlot &slot = lookAheadSlot();
+    const std::lock_guard lock(slot.mutex);
+    slot.nextFolder = FolderHandle();
+    slot.look.reset();
 }
 
 // Whether the names aside and other are one file, on a drive whose numbers
@@ -92,9 +213,22 @@ std::optional<bool> markedAlike(const FolderHandle &folder, const QByteArray &as
     const struct timespec marked[2] = {mark, {look.modifiedSeconds, look.modifiedNanoseconds}};
     if (::utimensat(folder.fd(), aside.constData(), marked, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    FileLook seen;
-    const bool alike = freshLook(folder, other, seen) == 0 && seen.accessedSeconds == mark.tv_sec &&
-                       seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+    // sshfs keeps no look that an opening brought while another write went
+    // through the drive, and then answers with the one it had before: a
+    // look the same as before the mark may be such a one, and is asked
+    // again, a few times. Another file does not look the same.
+    bool alike = false;
+    for (int attempt = 0; attempt < 3 && !alike; ++attempt) {
+        FileLook seen;
+        if (freshLook(folder, other, seen) != 0)
+            break;
+        alike = seen.accessedSeconds == mark.tv_sec &&
+                seen.accessedNanoseconds == std::uint32_t(mark.tv_nsec);
+        if (!seen.looksLike(look) || seen.accessedSeconds != look.accessedSeconds ||
+            seen.accessedNanoseconds != look.accessedNanoseconds)
+            break;
+    }
+    startLookAhead(); // while the time is put back and the name removed
     const struct timespec former[2] = {{look.accessedSeconds, look.accessedNanoseconds},
                                        {look.modifiedSeconds, look.modifiedNanoseconds}};
     ::utimensat(folder.fd(), aside.constData(), former, AT_SYMLINK_NOFOLLOW);
@@ -112,42 +246,72 @@ struct RemovalResult {
     QByteArray aside;
 };
 
-// Removes name from folder when the file under it is the one expected. An
-// unlink takes whatever stands under the name at that instant, and another
-// program may put its file there at any moment: so the name is first moved
-// to a free name of the program's own, which no other program uses, and the
-// file is looked at there. It is removed when it is the expected file, else
-// given its name back with a link (which never replaces); when that name was
-// taken again meanwhile, the file stays under the program's name (KeptAside).
+struct Moved {
+    int error = -1;   // -1: not asked
+    QByteArray aside; // where the file under the name went
+};
+
+// Moves the file under name to a name of the program's own, which no other
+// program uses: from there it can be looked at and removed, or given back,
+// without another program's file taking its place meanwhile.
+Moved moveAside(const FolderHandle &folder, const QByteArray &name)
+{
+    const QByteArray aside = asideName();
+    if (::renameat(folder.fd(), name.constData(), folder.fd(), aside.constData()) != 0)
+        return {errno, {}};
+    return {0, aside};
+}
+
+// Gives the file moved to aside its name back, with a link (which never
+// replaces); when that name was taken again meanwhile, the file stays under
+// aside (KeptAside). lookError, when not 0, is why it is given back: the
+// drive could not show what it holds.
+RemovalResult giveBack(const FolderHandle &folder, const QByteArray &name, const QByteArray &aside,
+                       int lookError = 0)
+{
+    const int fd = folder.fd();
+    if (calls.linkat(fd, aside.constData(), fd, name.constData(), 0) != 0)
+        return {lookError != 0 ? Removal::Failed : Removal::KeptAside,
+                lookError != 0 ? lookError : errno, aside};
+    if (calls.unlinkat(fd, aside.constData(), 0) != 0)
+        return {Removal::Failed, errno, aside};
+    return {lookError != 0 ? Removal::Failed : Removal::PutBack, lookError};
+}
+
+// The file moved from name to aside is looked at there: it is removed when
+// it is the one expected, else given its name back (giveBack).
 //
 // Where numbers do not tell (byNumber false), the look is not enough by
 // itself: another file saved in the same second with the same size looks the
 // same. The file must then also be one file with the name other, as a mark
 // shows.
-RemovalResult removeIfStill(const FolderHandle &folder, const QByteArray &name,
-                            const FileLook &expected, bool byNumber, const QByteArray &other)
+RemovalResult settleAside(const FolderHandle &folder, const QByteArray &name,
+                          const QByteArray &aside, const FileLook &expected, bool byNumber,
+                          const QByteArray &other)
 {
-    const int fd = folder.fd();
-    const QByteArray aside = freeAsideName(folder);
-    if (aside.isEmpty())
-        return {Removal::Failed, EEXIST, {}};
-    if (::renameat(fd, name.constData(), fd, aside.constData()) != 0)
-        return errno == ENOENT ? RemovalResult{Removal::Gone}
-                               : RemovalResult{Removal::Failed, errno};
     FileLook seen;
-    int error = freshLook(folder, aside, seen);
+    const int error = freshLook(folder, aside, seen);
     if (error == 0 && isFile(seen, expected, byNumber) &&
         (byNumber || markedAlike(folder, aside, other, seen).value_or(true))) {
-        if (calls.unlinkat(fd, aside.constData(), 0) == 0)
+        if (calls.unlinkat(folder.fd(), aside.constData(), 0) == 0)
             return {Removal::Removed};
         return {Removal::Failed, errno, aside}; // the file keeps its other name too
     }
-    if (calls.linkat(fd, aside.constData(), fd, name.constData(), 0) != 0)
-        return {error != 0 ? Removal::Failed : Removal::KeptAside, error != 0 ? error : errno,
-                aside};
-    if (calls.unlinkat(fd, aside.constData(), 0) != 0)
-        return {Removal::Failed, errno, aside};
-    return {error != 0 ? Removal::Failed : Removal::PutBack, error};
+    return giveBack(folder, name, aside, error);
+}
+
+// Removes name from folder when the file under it is the one expected. An
+// unlink takes whatever stands under the name at that instant, and another
+// program may put its file there at any moment: so the name is first moved
+// aside (moveAside) and the file is settled there (settleAside).
+RemovalResult removeIfStill(const FolderHandle &folder, const QByteArray &name,
+                            const FileLook &expected, bool byNumber, const QByteArray &other)
+{
+    const Moved moved = moveAside(folder, name);
+    if (moved.error != 0)
+        return moved.error == ENOENT ? RemovalResult{Removal::Gone}
+                                     : RemovalResult{Removal::Failed, moved.error};
+    return settleAside(folder, name, moved.aside, expected, byNumber, other);
 }
 
 // A failure as the system gave it, told more exactly where a fresh look can:
@@ -165,7 +329,10 @@ FsResult failure(const FolderHandle &folder, const QByteArray &oldName, int erro
 // was never listed and is not renamed.
 FsResult checkListed(const FolderHandle &folder, const QByteArray &oldName, FileLook &look)
 {
-    if (const int error = freshLook(folder, oldName, look))
+    int error = takeLookAhead(folder, oldName, look);
+    if (error < 0)
+        error = freshLook(folder, oldName, look);
+    if (error != 0)
         return FsResult::fromErrno(error);
     if (S_ISDIR(look.mode))
         return {FsFailure::NowAFolder, 0, {}};
@@ -248,8 +415,21 @@ GuardedRemoval removeSecondName(const FolderHandle &folder, const QByteArray &na
     return {false, removal.error, removal.aside.isEmpty() ? name : removal.aside};
 }
 
-FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
-                      const QByteArray &newName)
+void lookAhead(const FolderHandle &folder, const QByteArray &name)
+{
+    if (!folder.isOpen() || !folder.onFuse())
+        return;
+    FolderHandle own = folder.duplicate(); // dup: the drive is not asked
+    LookAheadSlot &slot = lookAheadSlot();
+    const std::lock_guard lock(slot.mutex);
+    slot.nextFolder = std::move(own);
+    slot.nextName = name;
+}
+
+namespace {
+
+FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
+                        const QByteArray &newName)
 {
     const int fd = folder.fd();
     FileLook linked;
@@ -258,6 +438,11 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
     // A link fails with EEXIST on a taken name, so nothing is ever replaced.
     if (calls.linkat(fd, oldName.constData(), fd, newName.constData(), 0) != 0) {
         const int error = errno;
+        // A folder put under the name since the look (one taken ahead is a
+        // few calls older): the kernel refuses to link folders.
+        FileLook now;
+        if (error == EPERM && freshLook(folder, oldName, now) == 0 && S_ISDIR(now.mode))
+            return {FsFailure::NowAFolder, 0, {}};
         struct stat st {};
         if (error == EPERM && ::fstatat(fd, oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             linkIsProtected(folder, oldName, st))
@@ -273,20 +458,51 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
         calls.afterLink(fd, oldName.constData(), newName.constData());
 
     // Until the old name is gone, another program may put its own file under
-    // either name. The new name first: it must be the file just linked.
+    // either name. The new name must be the file just linked, and the old
+    // name is moved aside (removeIfStill) to be looked at there: the look and
+    // the move are asked together.
     FileLook made;
-    if (const int error = freshLook(folder, newName, made)) {
-        if (error == ENOENT) // removed by another program
-            return {FsFailure::ChangedMeanwhile, 0, {}};
-        return {FsFailure::SecondNameLeft, error, {}, oldName}; // the drive cannot tell
-    }
+    int madeError = 0;
+    Moved moved;
+    const auto lookAtNew = [&] { madeError = freshLook(folder, newName, made); };
+    const auto moveOld = [&] { moved = moveAside(folder, oldName); };
     // Where numbers follow the file, the new name shows the linked number;
     // FUSE drives that number by name (sshfs) are judged by the look alone.
-    const bool byNumber = made.sameNumber(linked);
-    if (!byNumber && !(folder.onFuse() && made.looksLike(linked)))
-        return {FsFailure::ChangedMeanwhile, 0, {}}; // saved over: that file stays
+    // Either way it looks as the linked file did: a number freed and given
+    // again to another file put under the old name since the look (on FUSE
+    // a look taken ahead, a few calls older) shows the same number.
+    const auto madeIsLinked = [&] {
+        return madeError == 0 && made.looksLike(linked) &&
+               (made.sameNumber(linked) || folder.onFuse());
+    };
+    if (folder.onFuse()) {
+        alongside(lookAtNew, moveOld);
+    } else { // a local drive answers in microseconds: look first, move if it holds
+        lookAtNew();
+        if (madeIsLinked())
+            moveOld();
+    }
+    const bool byNumber = madeError == 0 && made.sameNumber(linked);
+    if (!madeIsLinked()) {
+        // The new name is not the linked file: the old name was never to go,
+        // and its file gets it back.
+        if (moved.error == 0) {
+            const RemovalResult back = giveBack(folder, oldName, moved.aside);
+            if (back.how == Removal::KeptAside)
+                return {FsFailure::KeptAside, 0, {}, back.aside};
+            if (back.how == Removal::Failed)
+                return {FsFailure::SecondNameLeft, back.error, {}, back.aside};
+        }
+        if (madeError != 0 && madeError != ENOENT) // the drive cannot tell
+            return {FsFailure::SecondNameLeft, madeError, {}, oldName};
+        // Removed, or saved over, by another program: that file stays.
+        return {FsFailure::ChangedMeanwhile, 0, {}};
+    }
 
-    const RemovalResult removal = removeIfStill(folder, oldName, linked, byNumber, newName);
+    const RemovalResult removal =
+        moved.error == 0 ? settleAside(folder, oldName, moved.aside, linked, byNumber, newName)
+        : moved.error == ENOENT ? RemovalResult{Removal::Gone}
+                                : RemovalResult{Removal::Failed, moved.error};
     switch (removal.how) {
     case Removal::Removed:
         return {};
@@ -318,11 +534,11 @@ FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
     return {FsFailure::ChangedMeanwhile, 0, {}};
 }
 
-FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
-                         const QByteArray &newName)
+FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &oldName,
+                                const QByteArray &newName)
 {
     if (folder.lacksNoReplace())
-        return renameByLink(folder, oldName, newName);
+        return linkThenUnlink(folder, oldName, newName);
     FileLook look;
     if (FsResult listed = checkListed(folder, oldName, look); !listed.ok())
         return listed;
@@ -337,12 +553,34 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
     // name it does not allow, and that is then the true reason.
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
         return failure(folder, oldName, error);
-    FsResult result = renameByLink(folder, oldName, newName);
+    FsResult result = linkThenUnlink(folder, oldName, newName);
     if (result.ok())
         folder.noteLacksNoReplace();
     if (result.failure == FsFailure::NoSafeRename && error == EINVAL &&
         !result.fileSystem.startsWith(QLatin1String("fuse")))
         return FsResult::fromErrno(EINVAL);
+    return result;
+}
+
+} // namespace
+
+// A run stops at its first failure: a look taken ahead for the next file is
+// then never wanted, and must not serve a later run.
+FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
+                      const QByteArray &newName)
+{
+    FsResult result = linkThenUnlink(folder, oldName, newName);
+    if (!result.ok())
+        dropLookAhead();
+    return result;
+}
+
+FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
+                         const QByteArray &newName)
+{
+    FsResult result = renameWithoutReplacing(folder, oldName, newName);
+    if (!result.ok())
+        dropLookAhead();
     return result;
 }
 

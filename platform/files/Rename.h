@@ -68,6 +68,14 @@ FsResult renameNoReplace(const FolderHandle &folder, const QByteArray &oldName,
 FsResult renameByLink(const FolderHandle &folder, const QByteArray &oldName,
                       const QByteArray &newName);
 
+// Tells the name that the next rename in folder (by renameNoReplace or
+// renameByLink) will rename. On a FUSE drive whose renames need a mark
+// (sshfs), where every call waits for its server, the fresh look that rename
+// begins with is then taken while the current one waits, and that rename
+// takes it instead of asking anew. A rename that fails drops it, so that it
+// serves no later run. Elsewhere it does nothing.
+void lookAhead(const FolderHandle &folder, const QByteArray &name);
+
 // The file system of the drive that holds folder, as /proc/self/mountinfo
 // names it (a FUSE subtype included, e.g. "fuse.fusefat"); for a bare FUSE
 // type the mounted source follows in brackets.

@@ -5,15 +5,22 @@
 #include <QAccessibleWidget>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
 // The drive list as a screen reader reads it. Qt's own drop-down gives its
-// shown entry as its name on Linux (a reader says "/" and nothing else); this
-// one gives its accessible name as its name, the shown drive as its value,
-// and its drop-down list as its one child.
-class DriveListAccessible final : public QAccessibleWidget {
+// shown entry as its name on Linux (a reader says "/" and nothing else). This
+// one is named by its accessible name followed by the shown drive, for a
+// reader says a focused drop-down's name and role but not its value
+// (「ドライブ /home コンボボックス」). Its value is also the shown drive, and
+// the entry's row is its numeric value: a reader reads a focused control
+// again when that changes, so choosing another drive is read out too (Qt 6.4
+// gives a drop-down no other change that Orca reads). Its drop-down list is
+// its one child.
+class DriveListAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit DriveListAccessible(DriveList *list) : QAccessibleWidget(list, QAccessible::ComboBox)
     {
@@ -21,10 +28,27 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
+        if (t == QAccessible::Name) {
+            const QString drive = list()->currentText();
+            const QString name = QAccessibleWidget::text(t);
+            return drive.isEmpty() ? name : name + u' ' + drive;
+        }
         if (t == QAccessible::Value)
             return list()->currentText();
         return QAccessibleWidget::text(t);
     }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override { return list()->currentIndex(); }
+    // The drive is chosen in the list only, as the user chooses it.
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return std::max(0, list()->count() - 1); }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
     int childCount() const override { return 1; }
     QAccessibleInterface *child(int index) const override
     {

@@ -261,4 +261,17 @@ void FolderList::activate(const QModelIndex &index)
         Q_EMIT openFailed(folder, error);
 }
 
+void FolderList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Qt 6.4's tree tells a screen reader that the focus went to its new
+    // current entry even when the focus is elsewhere: choosing a drive took
+    // a reader from the drive list into the tree, and the drive went unsaid.
+    // Without the focus, the tree's own step is left out: that message, and a
+    // repaint for allColumnsShowFocus, which this tree does not use.
+    if (hasFocus())
+        QTreeWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 } // namespace platform

@@ -55,6 +55,7 @@ Q_SIGNALS:
     void openFailed(const QByteArray &folder, int error);
 
 protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void drawBranches(QPainter *painter, const QRect &rect,
                       const QModelIndex &index) const override;
 

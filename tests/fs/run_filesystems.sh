@@ -115,7 +115,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 grep -q " $work/sshfs " /proc/self/mountinfo || fail sshfs
-mounts+="sshfs|$work/sshfs|fuse.sshfs|$work/sshfs-source;"
+mounts+="sshfs|$work/sshfs|fuse.sshfs|$work/sshfs-source|;" # no image: a server's folder
 
 mkdir -p "$work/ntfs-3g"
 img=$(image ntfs 64M)

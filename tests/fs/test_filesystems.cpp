@@ -577,6 +577,60 @@ private Q_SLOTS:
         QCOMPARE(asideLeft, QStringList());
     }
 
+    // On a FUSE drive the next file's first look is taken while the current
+    // file is renamed. What happens to that name after the look still
+    // counts: a folder put there keeps its name and is told as a folder;
+    // another file put there is not taken for the listed one, and keeps
+    // its name and contents.
+    void lookTakenAheadMeetsALaterChange_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<bool>("folderLater");
+        for (const Mount &m : mounts()) {
+            if (m.noSafeRename || !m.linkWay)
+                continue;
+            QTest::addRow("%s: a folder", qPrintable(m.name)) << m.path << true;
+            QTest::addRow("%s: another file", qPrintable(m.name)) << m.path << false;
+        }
+    }
+    void lookTakenAheadMeetsALaterChange()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(bool, folderLater);
+        const QByteArray folder =
+            root + "/look ahead " + QByteArray(QTest::currentDataTag()).split(':').last().trimmed();
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        for (const char *name : {"a", "b"}) {
+            QFile file(QFile::decodeName(folder + '/' + name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1") == 1);
+        }
+        platform::FolderListing listing = platform::listFolder(folder, platform::EntryKind::Files);
+        QCOMPARE(int(listing.entries.size()), 2);
+
+        platform::lookAhead(listing.folder, "b");
+        QVERIFY(platform::renameNoReplace(listing.folder, "a", "xa").ok());
+        QVERIFY(::unlink((folder + "/b").constData()) == 0);
+        if (folderLater) {
+            QVERIFY(::mkdir((folder + "/b").constData(), 0755) == 0);
+        } else {
+            QFile file(QFile::decodeName(folder + "/b"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("later") == 5);
+        }
+        const platform::FsResult result = platform::renameNoReplace(listing.folder, "b", "xb");
+        qInfo("OUTCOME\t%s\t%s", QTest::currentDataTag(),
+              qPrintable(platform::renameFailureText(result)));
+        QVERIFY(!result.ok());
+        if (folderLater) {
+            QCOMPARE(result.failure, platform::FsFailure::NowAFolder);
+            QVERIFY(QFileInfo(QFile::decodeName(folder + "/b")).isDir());
+        } else {
+            QCOMPARE(readFile(folder + "/b"), QByteArray("later"));
+        }
+        QCOMPARE(readFile(folder + "/xa"), QByteArray("1"));
+        for (const QString &left : namesIn(folder))
+            QVERIFY2(!left.startsWith(QLatin1String(".mimoza-aside-")), qPrintable(left));
+    }
+
     // The drive's FUSE server killed: before the click, the run tells the
     // connection as lost (the folder was not replaced); between the link and
     // the check, it tells that too, and that the file may have a second name.
