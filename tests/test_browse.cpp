@@ -15,7 +15,9 @@
 #include "platform/files/SystemCalls.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -286,7 +288,7 @@ private Q_SLOTS:
     }
 
     // While a slow drive is read the window goes on painting, under the busy
-    // cursor, and the opening finishes as usual.
+    // cursor, takes no input, and the opening finishes as usual.
     void windowPaintsWhileFolderIsRead()
     {
         startIn("start");
@@ -304,6 +306,8 @@ private Q_SLOTS:
         } watch;
         watch.during = [&] { return dir1()->path() == m_root->file("start"); };
         QWidget *display = control(QStringLiteral("Label2"));
+        auto *text1 = control<QLineEdit>(QStringLiteral("Text1"));
+        text1->setFocus();
         display->installEventFilter(&watch);
         platform::systemCalls().readdir = slowReaddir;
         firstReadDelayMs = 300;
@@ -314,9 +318,14 @@ private Q_SLOTS:
             const QCursor *cursor = QGuiApplication::overrideCursor();
             busyMeanwhile = cursor && cursor->shape() == Qt::WaitCursor;
             display->update();
+            // A key typed meanwhile is dropped, not typed once the folder shows.
+            QCoreApplication::postEvent(
+                text1, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}, QStringLiteral("a")));
         });
         Q_EMIT dir1()->activated(firstSubfolder());
         display->removeEventFilter(&watch);
+        QCoreApplication::processEvents();
+        QVERIFY(text1->text().isEmpty());
         QVERIFY(ranDuringRead);
         QVERIFY(busyMeanwhile);
         QVERIFY(watch.painted);

@@ -10,6 +10,7 @@
 #include <libmount.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <map>
 
 namespace platform {
@@ -90,18 +91,24 @@ void noteAnswered(const QByteArrayList &drives)
     }
 }
 
-bool onEventThread()
+namespace {
+std::atomic<void (*)()> whileWaiting{nullptr};
+} // namespace
+
+void (*whileWaitingHere())()
 {
     const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-void keepWindowsAnswering()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    return whileWaiting.load();
 }
 
 } // namespace detail
+
+void setWhileWaiting(void (*answer)())
+{
+    detail::whileWaiting = answer;
+}
 
 namespace {
 

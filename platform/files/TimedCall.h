@@ -35,15 +35,17 @@ bool driveIsWaitedOn(const QByteArrayList &paths);
 QByteArrayList noteWaitingOn(const QByteArrayList &paths);
 void noteAnswered(const QByteArrayList &drives);
 
-// Whether this thread runs the application's events (the windows' thread).
-bool onEventThread();
-// On the windows' thread, while it waits: repaints and answers the desktop
-// (its checks that the program still responds), takes no user input. Input
-// that arrives meanwhile waits for the look to end, as it would behind any
-// other busy handler.
-void keepWindowsAnswering();
+// On the windows' thread, what it does between looks at a look's progress
+// (setWhileWaiting); null on any other thread, or when nothing is set.
+void (*whileWaitingHere())();
 
 } // namespace detail
+
+// What the windows' thread does every WindowAnswerInterval while it waits on
+// a look: the window sets it, so that it goes on repainting and answering the
+// desktop (its checks that the program still responds) while taking no
+// input. Until then, and on any other thread, a wait only waits.
+void setWhileWaiting(void (*answer)());
 
 // How long the windows' thread waits on a look before it lets the windows
 // repaint: well within the blink that a user notices.
@@ -62,9 +64,9 @@ inline constexpr std::chrono::milliseconds WindowAnswerInterval{25};
 // everything it uses (capture by value, never the caller's state).
 //
 // On the windows' thread the wait lets the windows repaint every
-// WindowAnswerInterval (keepWindowsAnswering), taking no user input, so no
-// handler of the caller's can run before it returns; any other thread only
-// blocks on a condition.
+// WindowAnswerInterval (setWhileWaiting), taking no user input, so no handler
+// of the caller's can run before it returns; any other thread only blocks on
+// a condition.
 template <class F>
 auto callWithin(std::chrono::milliseconds limit, F call, const QByteArrayList &paths = {})
 {
@@ -108,7 +110,7 @@ auto callWithin(std::chrono::milliseconds limit, F call, const QByteArrayList &p
     // Wakes a few times per limit to see whether the drive is still answering,
     // and on the windows' thread often enough to keep them painted.
     using Clock = std::chrono::steady_clock;
-    const bool answerWindows = detail::onEventThread();
+    void (*const answerWindows)() = detail::whileWaitingHere();
     auto slice = std::max(limit / 8, std::chrono::milliseconds(1));
     if (answerWindows)
         slice = std::min(slice, WindowAnswerInterval);
@@ -128,7 +130,7 @@ auto callWithin(std::chrono::milliseconds limit, F call, const QByteArrayList &p
             return std::move(shared->answer);
         if (answerWindows) {
             lock.unlock(); // the look may answer meanwhile
-            detail::keepWindowsAnswering();
+            answerWindows();
             lock.lock();
         }
     }

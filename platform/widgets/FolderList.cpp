@@ -269,7 +269,7 @@ void FolderList::currentChanged(const QModelIndex &current, const QModelIndex &p
     // Without the focus, the tree's own step is left out: that message, and a
     // repaint for allColumnsShowFocus, which this tree does not use.
     if (hasFocus())
-        QTreeWidget::currentChanged(current, previous);
+        QTreeView::currentChanged(current, previous);
     else
         QAbstractItemView::currentChanged(current, previous);
 }
