@@ -73,8 +73,9 @@ FolderHandle::~FolderHandle()
 
 FolderHandle::FolderHandle(FolderHandle &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_lacksNoReplace(other.m_lacksNoReplace),
-      m_onFuse(other.m_onFuse), m_listedLooks(std::move(other.m_listedLooks)),
-      m_error(other.m_error), m_device(other.m_device), m_inode(other.m_inode)
+      m_onFuse(other.m_onFuse), m_numbersFollowFiles(other.m_numbersFollowFiles),
+      m_listedLooks(std::move(other.m_listedLooks)), m_error(other.m_error),
+      m_device(other.m_device), m_inode(other.m_inode)
 {
 }
 
@@ -86,6 +87,7 @@ FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_lacksNoReplace = other.m_lacksNoReplace;
         m_onFuse = other.m_onFuse;
+        m_numbersFollowFiles = other.m_numbersFollowFiles;
         m_listedLooks = std::move(other.m_listedLooks);
         m_error = other.m_error;
         m_device = other.m_device;
@@ -105,6 +107,7 @@ FolderHandle FolderHandle::duplicate() const
     }
     copy.m_lacksNoReplace = m_lacksNoReplace;
     copy.m_onFuse = m_onFuse;
+    copy.m_numbersFollowFiles = m_numbersFollowFiles;
     copy.m_listedLooks = m_listedLooks;
     copy.m_device = m_device;
     copy.m_inode = m_inode;
@@ -178,7 +181,26 @@ bool isFuseDevice(dev_t device)
     return type && std::strncmp(type, "fuse", 4) == 0;
 }
 
+// Whether the root of the FUSE drive on device is the FUSE library's own
+// number 1, not a number its files bring from where they are kept.
+bool fuseLibraryNumbers(dev_t device)
+{
+    std::unique_ptr<libmnt_table, decltype(&mnt_unref_table)> table(
+        mnt_new_table_from_file("/proc/self/mountinfo"), &mnt_unref_table);
+    libmnt_fs *fs = table ? mnt_table_find_devno(table.get(), device, MNT_ITER_BACKWARD) : nullptr;
+    const char *target = fs ? mnt_fs_get_target(fs) : nullptr;
+    struct stat st {};
+    return target && ::stat(target, &st) == 0 && st.st_dev == device && st.st_ino == 1;
+}
+
 } // namespace
+
+bool FolderHandle::numbersFollowFiles() const
+{
+    if (m_numbersFollowFiles < 0)
+        m_numbersFollowFiles = !onFuse() || !fuseLibraryNumbers(m_device);
+    return m_numbersFollowFiles > 0;
+}
 
 bool FolderHandle::onFuse() const
 {

@@ -102,6 +102,12 @@ public:
     // Whether the folder lies on a FUSE file system (fuse, fuseblk, any
     // subtype), asked once.
     bool onFuse() const;
+    // Whether a file keeps its number here for as long as it exists. Not so
+    // on FUSE drives whose numbers the FUSE library hands out itself (sshfs):
+    // it numbers a name when the kernel first asks for it and forgets the
+    // number when the kernel lets the name go, so the same file shows another
+    // number later. Such a drive's root is number 1. Asked once.
+    bool numbersFollowFiles() const;
 
     // What the listing saw of each listed file, where a file put in a listed
     // file's place cannot be told by its number (FUSE: sshfs numbers files by
@@ -120,6 +126,7 @@ private:
     int m_fd = -1;
     mutable bool m_lacksNoReplace = false;
     mutable signed char m_onFuse = -1; // not asked yet
+    mutable signed char m_numbersFollowFiles = -1;
     QHash<QByteArray, FileLook> m_listedLooks;
     int m_error = 0;
     dev_t m_device = 0;

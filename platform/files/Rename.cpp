@@ -336,8 +336,12 @@ FsResult checkListed(const FolderHandle &folder, const QByteArray &oldName, File
         return FsResult::fromErrno(error);
     if (S_ISDIR(look.mode))
         return {FsFailure::NowAFolder, 0, {}};
+    // A number that changed tells another file only where numbers stay with
+    // their files; on sshfs a name's number changes once the kernel has let
+    // it go, and there the look alone tells.
     const FileLook *listed = folder.listedLook(oldName);
-    if (listed && (listed->inode != look.inode || !listed->looksLike(look)))
+    if (listed &&
+        (!listed->looksLike(look) || (listed->inode != look.inode && folder.numbersFollowFiles())))
         return {FsFailure::NotAsListed, 0, {}};
     return {};
 }

@@ -268,6 +268,13 @@ private Q_SLOTS:
                 m.noSafeRename ? untouched
                                : QStringList{QStringLiteral("xa.txt=1"), QStringLiteral("xb.txt=2"),
                                              QStringLiteral("xc.txt=3")});
+            // The kernel lets the names go between the listing and the
+            // click (memory pressure, a long wait): on sshfs each then comes
+            // back with another number, and the files are still the listed ones.
+            row("names let go after listing", "x", m.noSafeRename ? refusedWith("x") : finished,
+                m.noSafeRename ? untouched
+                               : QStringList{QStringLiteral("xa.txt=1"), QStringLiteral("xb.txt=2"),
+                                             QStringLiteral("xc.txt=3")});
             row("taken name", "x",
                 m.noSafeRename ? refusedWith("x")
                                : failedText(QStringLiteral("b.txt"), QStringLiteral("xb.txt"),
@@ -400,6 +407,11 @@ private Q_SLOTS:
         QCOMPARE(listing.error, 0);
         QCOMPARE(int(listing.entries.size()), 3);
 
+        if (fsCase == QLatin1String("names let go after listing")) {
+            QFile dropCaches(QStringLiteral("/proc/sys/vm/drop_caches"));
+            QVERIFY(dropCaches.open(QIODevice::WriteOnly));
+            QCOMPARE(dropCaches.write("2"), 1);
+        }
         if (fsCase == QLatin1String("taken name"))
             make(folder + "/xb.txt", "taken");
         if (fsCase == QLatin1String("second name left by a run cut short"))
