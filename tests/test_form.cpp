@@ -37,7 +37,6 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <algorithm>
@@ -300,10 +299,11 @@ class FormTest : public QObject, WindowFixture {
     void openWorkFolder()
     {
         auto *dir1 = control<platform::FolderList>(QStringLiteral("Dir1"));
-        const QList<QTreeWidgetItem *> found =
-            dir1->findItems(QStringLiteral("work"), Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found =
+            dir1->model()->match(dir1->model()->index(0, 0), Qt::DisplayRole,
+                                 QStringLiteral("work"), -1, Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
-        const QPoint at = dir1->visualItemRect(found[0]).center();
+        const QPoint at = dir1->visualRect(found[0]).center();
         QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, at);
         QTest::keyClick(dir1, Qt::Key_Return);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("work"));
@@ -1092,8 +1092,9 @@ private Q_SLOTS:
         auto *dir1 = control<platform::FolderList>(QStringLiteral("Dir1"));
         const QImage image = shot(dir1->viewport());
         int rows = 0;
-        for (QTreeWidgetItemIterator it(dir1); *it; ++it) {
-            const QRect text = dir1->visualItemRect(*it);
+        for (QModelIndex row = dir1->model()->index(0, 0); row.isValid();
+             row = dir1->indexBelow(row)) {
+            const QRect text = dir1->visualRect(row);
             if (text.bottom() >= image.height())
                 break;
             ++rows;

@@ -1368,6 +1368,40 @@ private Q_SLOTS:
         QVERIFY(texts->characterRect(int(box.text().size())).isEmpty());
     }
 
+    // A text far longer than any file name is laid out plainly, and a name
+    // again in full once the text is short again: the refinements are left
+    // out only while the text is that long, however it got there.
+    void nameBoxLaysOutOnlyLongTextsPlainly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plain");
+        const int from = platform::NameBox::PlainLayoutFrom;
+        QTest::newRow("a name") << QStringLiteral(u"写真_") << false;
+        QTest::newRow("just below") << QString(from - 1, u'x') << false;
+        QTest::newRow("from the limit") << QString(from, u'x') << true;
+        QTest::newRow("100,000 characters") << QString(100000, u'x') << true;
+    }
+    void nameBoxLaysOutOnlyLongTextsPlainly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plain);
+        platform::NameBox box;
+        const QFont designed(QStringLiteral("IPAPGothic"), 12);
+        box.setFont(designed);
+        const auto isPlain = [&] {
+            return bool(box.font().styleStrategy() & QFont::PreferNoShaping);
+        };
+        box.setText(text);
+        QCOMPARE(isPlain(), plain);
+        box.end(false);
+        QTest::keyClick(&box, Qt::Key_A); // typed
+        QCOMPARE(isPlain(), text.size() + 1 >= platform::NameBox::PlainLayoutFrom);
+        box.selectAll();
+        QTest::keyClick(&box, Qt::Key_B); // the whole text typed over
+        QVERIFY(!isPlain());
+        QCOMPARE(box.font(), designed); // the face, size and weight untouched
+    }
+
     // A path too long for its display is cut in the middle with "…", so that
     // its start and its last folder stay in view, and shows whole in its tool
     // tip; a path that fits is drawn as it is, with no tool tip.
@@ -1379,6 +1413,15 @@ private Q_SLOTS:
         QTest::newRow("too long") << QStringLiteral(u"/home/花子/") + QString(60, u'x') +
                                          QStringLiteral(u"/写真")
                                   << true;
+        // Only the two ends of a long text are laid out: they must come out as
+        // the ends of the whole text do, whatever lies between them.
+        QTest::newRow("far too long")
+            << QStringLiteral(u"/home/花子/") + QString(100000, u'x') + QStringLiteral(u"/写真")
+            << true;
+        QTest::newRow("far too long, another middle")
+            << QStringLiteral(u"/home/花子/") + QString(1001, u'x') + QString(100000, u'写') +
+                   QString(999, u'x') + QStringLiteral(u"/写真")
+            << true;
     }
     void displayLabelCutsInTheMiddle()
     {

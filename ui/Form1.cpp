@@ -7,6 +7,7 @@
 #include "core/AsideNotice.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
+#include "platform/files/TimedCall.h"
 #include "platform/widgets/Announcer.h"
 #include "platform/widgets/BusyRun.h"
 #include "platform/widgets/ClassicStyle.h"
@@ -148,6 +149,8 @@ Form1::Form1(const platform::DriveSource &drives, platform::Desktop &desktop, QW
                               Qt::WindowCloseButtonHint),
       m_desktop(desktop), m_drives(drives)
 {
+    // Every wait on a drive from here on keeps the window painted.
+    platform::setWhileWaiting(&platform::BusyRun::answerOnce);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(formTitle());
     setFont(fontFor(FormFont));
@@ -321,7 +324,7 @@ void Form1::showStartingLists()
     // one would delay the window.
     platform::StartFolder start = platform::takeStartFolder();
     m_drive1->showInitial(start.folder);
-    m_dir1->showInitial(start.folder, m_drive1->drive(), start.contents.folders);
+    m_dir1->showInitial(start.folder, m_drive1->drive(), std::move(start.contents.folders));
     m_file1->setListing(m_dir1->path(), start.contents.take(platform::EntryKind::Files));
 }
 

@@ -14,10 +14,11 @@
 // Everything runs on the one GUI thread; a change raised by a setting runs
 // its handler nested inside that setting. Only the looks at drives and folders
 // run on threads of their own, the GUI thread waiting for each at most a
-// couple of seconds (platform/files/TimedCall.h), so that order stays as is.
-// The batch's renames run on a thread of their own too (platform/widgets/
-// BusyRun.h): the window goes on painting meanwhile but takes no input, so
-// that no other handler runs between the first rename and the message.
+// couple of seconds (platform/files/TimedCall.h) and repainting the window
+// meanwhile, so that order stays as is. The batch's renames run on a thread of
+// their own too (platform/widgets/BusyRun.h). In both waits the window goes on
+// painting but takes no input, so that no other handler runs before the
+// waiting one has ended.
 
 #include "browse/FolderBrowser.h"
 #include "core/BatchRename.h"

@@ -242,6 +242,17 @@ NameBox::NameBox(QWidget *parent) : QLineEdit(parent)
     static const bool readerInstalled = (QAccessible::installFactory(nameBoxReader), true);
     Q_UNUSED(readerInstalled);
     setMaxLength(std::numeric_limits<int>::max()); // the toolkit's own limit is 32,767
+    connect(this, &QLineEdit::textChanged, this, &NameBox::followLength);
+}
+
+void NameBox::followLength()
+{
+    QFont face = font();
+    const bool plain = face.styleStrategy() & QFont::PreferNoShaping;
+    if (plain == (text().size() >= PlainLayoutFrom))
+        return;
+    face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() ^ QFont::PreferNoShaping));
+    setFont(face);
 }
 
 QRect NameBox::characterBox(int offset) const
