@@ -129,6 +129,22 @@ inline void printResult(const std::string &label, const std::string &figure,
                 floor.c_str(), ratio.median, ratio.min, ratio.max, targetText, met);
 }
 
+// A figure whose target is a time of its own (a user's blink, a frame), not
+// a ratio: printed beside its floor all the same, met when its median is
+// within limit seconds.
+inline void printWithin(const std::string &label, const std::vector<double> &figure,
+                        const std::vector<double> &floor, double limit)
+{
+    if (figure.empty() || floor.empty())
+        return;
+    const Ratio ratio = perRoundRatio(figure, floor);
+    const double measured = median(figure);
+    std::printf("RESULT\t%s\t%s\t%s\t%.2fx\t%.2f-%.2fx\t<=%s\t%s\n", label.c_str(),
+                formatTime(measured).c_str(), formatTime(median(floor)).c_str(), ratio.median,
+                ratio.min, ratio.max, formatTime(limit).c_str(), measured <= limit ? "yes" : "no");
+    std::fflush(stdout);
+}
+
 inline void report(const std::vector<Subject> &subjects, const std::vector<Comparison> &comparisons)
 {
     std::printf("\n%-44s %12s %12s %12s\n", "subject (per round: median of repeats)", "median",

@@ -1,10 +1,17 @@
-// Opening a folder of 32,767 files by a double-click in the folder list, from
-// the click to the repaint of the count that says how many files it holds,
-// in the real window (offscreen), in the locale the process runs in (the bench
-// target runs it in C.UTF-8 and in ja_JP.UTF-8). Against the floor of any
-// program that counts a folder's files: `ls -f | wc -l` on the same folder,
-// started and waited for (no sort, no window). Both are wall times, taken in
-// interleaved rounds.
+// The real window (offscreen), in the locale the process runs in (the bench
+// target runs it in C.UTF-8 and in ja_JP.UTF-8), timed on wall time in
+// interleaved rounds:
+// - opening a folder of 32,767 files by a double-click in the folder list,
+//   from the click to the repaint of the count that says how many files it
+//   holds, and a folder of 100,000 sub-folders, from the click to the repaint
+//   of the folder list that shows them; each against the floor of any program
+//   that counts a folder's entries: `ls -f | wc -l` on the same folder,
+//   started and waited for (no sort, no window);
+// - the longest time the window's event loop did not run during each of those
+//   double-clicks, against the double-click's whole time: what the user sees
+//   of the wait as a frozen window;
+// - one key press in the name box holding 100,000 characters, from the key to
+//   the repainted preview, against the same key press with 6 characters.
 
 #include "Exec.h"
 #include "Rounds.h"
@@ -12,6 +19,7 @@
 #include "platform/files/Drives.h"
 #include "platform/widgets/Desktop.h"
 #include "platform/widgets/FolderList.h"
+#include "platform/widgets/NameBox.h"
 #include "ui/Form1.h"
 
 #include <QApplication>
@@ -19,12 +27,15 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidgetItem>
+#include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,20 +44,72 @@
 namespace {
 
 constexpr int FileCount = 32767;
+constexpr int FolderCount = 100000;
+constexpr int LongName = 100000;
+constexpr int ShortName = 6;
 
-// The moment the count label paints the text awaited.
+// The moment a widget paints while a condition holds.
 class PaintWatch : public QObject {
 public:
-    QString awaited;
+    std::function<bool()> awaited;
     bool painted = false;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    void watch(QWidget *widget, std::function<bool()> condition)
     {
-        if (event->type() == QEvent::Paint && static_cast<QLabel *>(watched)->text() == awaited)
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+        m_widget = widget;
+        widget->installEventFilter(this);
+        awaited = std::move(condition);
+        painted = false;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && awaited && awaited())
             painted = true;
         return false;
     }
+
+private:
+    QWidget *m_widget = nullptr;
+};
+
+// The longest time the event loop went without running its timers, from
+// start() to stop(): a 1 ms timer notes the gap between its ticks.
+class StallWatch : public QObject {
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_last = bench::Clock::now();
+        m_timer.start();
+    }
+    double stop()
+    {
+        note();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void note()
+    {
+        const auto now = bench::Clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    bench::Clock::time_point m_last;
+    double m_longest = 0;
 };
 
 // A desktop that never waits for a person: a message would spoil the figure.
@@ -61,17 +124,56 @@ public:
     void endProgram() override {}
 };
 
-QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &text)
+double threadCpuSeconds()
 {
-    const QList<QTreeWidgetItem *> found =
-        tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "bench_browse: %s\n", what);
     std::exit(1);
+}
+
+QModelIndex findEntry(const QAbstractItemView *list, const QString &text)
+{
+    const QAbstractItemModel *model = list->model();
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, text, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+// `ls -f | wc -l` in folder, through the shell as a user types it; fails
+// unless it counts entries (with "." and "..").
+double countWithLs(const QByteArray &folder, int entries)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        fail("pipe");
+    const bench::Clock::time_point start = bench::Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (::chdir(folder.constData()) != 0)
+            ::_exit(126);
+        bench::execArgv({"sh", "-c", "ls -f | wc -l"});
+    }
+    ::close(fds[1]);
+    char text[32] = {};
+    std::size_t got = 0;
+    for (ssize_t n;
+         got + 1 < sizeof text && (n = ::read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += std::size_t(n);
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    const double seconds = bench::secondsSince(start);
+    if (std::atoi(text) != entries + 2)
+        fail("ls -f | wc -l counted another number of entries");
+    return seconds;
 }
 
 } // namespace
@@ -87,13 +189,19 @@ int main(int argc, char **argv)
     if (!root.isValid())
         fail("no temporary folder");
     const QByteArray top = QFile::encodeName(root.path());
-    const QByteArray big = top + "/big";
+    const QByteArray big = top + "/big", many = top + "/many";
     ::mkdir(big.constData(), 0755);
+    ::mkdir(many.constData(), 0755);
     for (int i = 0; i < FileCount; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "/%s%05d.%s", i % 2 ? "写真_" : "IMG_", i,
                       i % 3 ? "jpg" : "txt");
         ::close(::open((big + name).constData(), O_CREAT | O_WRONLY, 0644));
+    }
+    for (int i = 0; i < FolderCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%s%06d", i % 2 ? "アルバム " : "Project-", i);
+        ::mkdir((many + name).constData(), 0755);
     }
     if (::chdir(top.constData()) != 0)
         fail("cannot enter the temporary folder");
@@ -106,85 +214,124 @@ int main(int argc, char **argv)
         fail("the window was not shown");
     auto *dir1 = window.findChild<platform::FolderList *>(QStringLiteral("Dir1"));
     auto *label1 = window.findChild<QLabel *>(QStringLiteral("Label1"));
-    if (!dir1 || !label1)
-        fail("no folder list or count in the window");
+    auto *label5 = window.findChild<QLabel *>(QStringLiteral("Label5"));
+    auto *text1 = window.findChild<platform::NameBox *>(QStringLiteral("Text1"));
+    if (!dir1 || !label1 || !label5 || !text1)
+        fail("a control is missing from the window");
     PaintWatch watch;
-    label1->installEventFilter(&watch);
+    StallWatch stalls;
     const QString topName = QFile::decodeName(top.mid(top.lastIndexOf('/') + 1));
 
-    // The user double-clicks "big" below the folder shown, and waits for the
-    // count; going back up to the top folder is not timed.
-    const auto openBig = [&] {
-        QTreeWidgetItem *item = findItem(dir1, QStringLiteral("big"));
-        if (!item)
-            fail("no folder \"big\" in the folder list");
-        dir1->scrollToItem(item);
+    // The user double-clicks a folder below the folder shown, and waits until
+    // the widget that answers paints; going back up to the top folder is not
+    // timed. The longest stall of the event loop meanwhile goes to stall.
+    const auto doubleClick = [&](const QString &name, const QByteArray &folder, QWidget *answer,
+                                 std::function<bool()> answered, std::vector<double> &stall) {
+        const QModelIndex entry = findEntry(dir1, name);
+        if (!entry.isValid())
+            fail("no such folder in the folder list");
+        dir1->scrollTo(entry);
         QCoreApplication::processEvents();
-        const QPoint at = dir1->visualItemRect(item).center();
+        const QPoint at = dir1->visualRect(entry).center();
         // The first press of the double-click, as the view gets it.
         QTest::mousePress(dir1->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(dir1->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
-        watch.awaited = QString::number(FileCount);
-        watch.painted = false;
+        watch.watch(answer, std::move(answered));
+        stalls.start();
         const bench::Clock::time_point start = bench::Clock::now();
         QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, at);
         while (!watch.painted) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (bench::secondsSince(start) > 30)
-                fail(dir1->path() == big ? "the count was not repainted"
-                                         : "the double-click did not open the folder");
+                fail(dir1->path() == folder ? "the answer was not repainted"
+                                            : "the double-click did not open the folder");
         }
         const double seconds = bench::secondsSince(start);
-        if (dir1->path() != big)
+        stall.push_back(stalls.stop());
+        if (dir1->path() != folder)
             fail("the double-click did not open the folder");
-        QTreeWidgetItem *back = findItem(dir1, topName);
-        if (!back)
+        const QModelIndex back = findEntry(dir1, topName);
+        if (!back.isValid())
             fail("no way back to the top folder");
-        Q_EMIT dir1->itemActivated(back, 0);
+        Q_EMIT dir1->activated(back);
         QCoreApplication::processEvents();
         return seconds;
     };
+    std::vector<double> bigStalls, manyStalls;
+    const auto openBig = [&] {
+        const QString count = QString::number(FileCount);
+        return doubleClick(
+            QStringLiteral("big"), big, label1, [&, count] { return label1->text() == count; },
+            bigStalls);
+    };
+    const auto openMany = [&] {
+        return doubleClick(
+            QStringLiteral("many"), many, dir1->viewport(), [&] { return dir1->path() == many; },
+            manyStalls);
+    };
 
-    // `ls -f | wc -l` in the folder, through the shell as a user types it.
-    const auto countWithLs = [&] {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            fail("pipe");
+    // One key press in the name box holding length characters, to the
+    // repainted preview. The box holds one of two texts in turn, set before
+    // the key (untimed), so that every key changes the preview.
+    bool other = false;
+    std::vector<double> longKeyCpu, shortKeyCpu;
+    const auto keyPress = [&](int length) {
+        other = !other;
+        const QString before(length, other ? u'x' : u'y');
+        text1->setText(before);
+        QCoreApplication::processEvents();
+        const QString preview = u'\\' + before + QStringLiteral("***");
+        watch.watch(label5, [&, preview] { return label5->text() == preview; });
+        const double cpuStart = threadCpuSeconds();
         const bench::Clock::time_point start = bench::Clock::now();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            if (::chdir(big.constData()) != 0)
-                ::_exit(126);
-            bench::execArgv({"sh", "-c", "ls -f | wc -l"});
+        QTest::keyClick(text1, Qt::Key_A);
+        while (!watch.painted) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (bench::secondsSince(start) > 30)
+                fail("the preview was not repainted");
         }
-        ::close(fds[1]);
-        char text[32] = {};
-        std::size_t got = 0;
-        for (ssize_t n;
-             got + 1 < sizeof text && (n = ::read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
-            got += std::size_t(n);
-        ::close(fds[0]);
-        ::waitpid(pid, nullptr, 0);
         const double seconds = bench::secondsSince(start);
-        if (std::atoi(text) != FileCount + 2) // with "." and ".."
-            fail("ls -f | wc -l counted another number of entries");
+        (length == LongName ? longKeyCpu : shortKeyCpu).push_back(threadCpuSeconds() - cpuStart);
         return seconds;
     };
 
-    std::printf("Opening a folder of %d files by a double-click (wall time); process locale %s\n",
-                FileCount, locale ? locale : "?");
+    std::printf("The window, offscreen (wall time); process locale %s\n", locale ? locale : "?");
     std::fflush(stdout);
     std::vector<bench::Subject> subjects{
-        {"double-click to count shown" + in, openBig, {}},
-        {"ls -f | wc -l", countWithLs, {}},
+        {"double-click to count shown, 32,767 files" + in, openBig, {}},
+        {"ls -f | wc -l, 32,767 files", [&] { return countWithLs(big, FileCount); }, {}},
+        {"double-click to list shown, 100,000 folders" + in, openMany, {}},
+        {"ls -f | wc -l, 100,000 folders", [&] { return countWithLs(many, FolderCount); }, {}},
+        {"key press, 100,000 characters" + in, [&] { return keyPress(LongName); }, {}},
+        {"key press, 6 characters" + in, [&] { return keyPress(ShortName); }, {}},
     };
     bench::runRounds(subjects, 21, 1, 2);
     bench::report(subjects, {{"Open a folder of 32,767 files" + in +
                                   ": double-click to count repainted vs ls -f | wc -l",
-                              0, 1, 2.0}});
+                              0, 1, 2.0},
+                             {"Open a folder of 100,000 sub-folders" + in +
+                                  ": double-click to folder list repainted vs ls -f | wc -l",
+                              2, 3, 3.0}});
+    // The warm-up rounds' stalls are left out as their times are.
+    const auto measured = [](std::vector<double> all, std::size_t kept) {
+        all.erase(all.begin(), all.end() - std::ptrdiff_t(std::min(kept, all.size())));
+        return all;
+    };
+    bench::printWithin("Longest event-loop stall" + in +
+                           ", opening 32,767 files: stall vs whole double-click",
+                       measured(bigStalls, subjects[0].seconds.size()), subjects[0].seconds, 0.1);
+    bench::printWithin("Longest event-loop stall" + in +
+                           ", opening 100,000 sub-folders: stall vs whole double-click",
+                       measured(manyStalls, subjects[2].seconds.size()), subjects[2].seconds, 0.1);
+    bench::printWithin("Key press in a name of 100,000 characters" + in +
+                           ": to preview repainted vs the same with 6 characters",
+                       subjects[4].seconds, subjects[5].seconds, 0.016);
+    // The same on the CPU time of the window's thread, which the other load
+    // of a shared machine barely moves (for information).
+    bench::printWithin("Key press in a name of 100,000 characters" + in +
+                           ", CPU time of the window's thread: vs the same with 6 characters",
+                       measured(longKeyCpu, subjects[4].seconds.size()),
+                       measured(shortKeyCpu, subjects[5].seconds.size()), 0.016);
     return 0;
 }

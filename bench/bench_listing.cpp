@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <numeric>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -108,8 +109,9 @@ double bareReaddir()
 }
 
 // The floor of this order: the names kept, keyed by the collator from their
-// decoded texts (case folded first where the collator cannot ignore case),
-// sorted.
+// decoded texts, sorted; in the C locale, whose collation compares the UTF-8
+// of the texts byte by byte, the keys are the case-folded texts' UTF-8 in one
+// block (the least that order needs).
 double readdirSorted()
 {
     const double start = cpuNow();
@@ -122,19 +124,34 @@ double readdirSorted()
 
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const bool plain = collator.locale().language() == QLocale::C;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(names.size());
-    for (const QByteArray &name : names) {
-        QString text = QString::fromUtf8(name);
-        keys.push_back(collator.sortKey(plain ? std::move(text).toCaseFolded() : text));
-    }
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : names[a] < names[b];
-    });
+    if (collator.locale().language() == QLocale::C) {
+        QByteArray keys;
+        std::vector<qsizetype> ends;
+        ends.reserve(names.size());
+        for (const QByteArray &name : names) {
+            keys += QString::fromUtf8(name).toCaseFolded().toUtf8();
+            ends.push_back(keys.size());
+        }
+        const auto key = [&](std::size_t i) {
+            const qsizetype begin = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(keys.constData() + begin, std::size_t(ends[i] - begin));
+        };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = key(a).compare(key(b));
+            return c != 0 ? c < 0 : names[a] < names[b];
+        });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(names.size());
+        for (const QByteArray &name : names)
+            keys.push_back(collator.sortKey(QString::fromUtf8(name)));
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = keys[a].compare(keys[b]);
+            return c != 0 ? c < 0 : names[a] < names[b];
+        });
+    }
     const double seconds = cpuNow() - start;
     if (order.size() != std::size_t(FileCount))
         missed("readdir + sort", order.size());

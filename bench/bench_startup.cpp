@@ -2,7 +2,7 @@
 // and its peak memory (VmHWM) at that moment, under a private Xvfb and session
 // bus. The program fills its drive, folder and file lists before it shows its
 // window, so the map comes after the lists are filled; it is started in a
-// folder of 5 files and in one of 32,767.
+// folder of 5 files, in one of 32,767 and in one of 100,000 sub-folders.
 //
 // References: the least Qt Widgets program that maps a window of the same size
 // (the bare window); the least window that lays out Japanese text before it
@@ -336,9 +336,16 @@ int main(int argc, char **argv)
     const std::string root = scratch;
     // The start folders: five files, and the most the file list shows.
     const std::string small = root + "/5 files", large = root + "/32767 files";
+    const std::string folders = root + "/100000 folders";
     const std::string runtime = root + "/runtime";
     ::mkdir(small.c_str(), 0755);
     ::mkdir(large.c_str(), 0755);
+    ::mkdir(folders.c_str(), 0755);
+    for (int i = 0; i < 100000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%s%06d", i % 2 ? "アルバム " : "Project-", i);
+        ::mkdir((folders + name).c_str(), 0755);
+    }
     ::mkdir(runtime.c_str(), 0700);
     std::vector<std::string> files;
     for (const char *name : {"写真 01.jpg", "写真 02.jpg", "メモ.txt", "Report.pdf", "notes.txt"}) {
@@ -390,10 +397,12 @@ int main(int argc, char **argv)
 
     // The references do not read their start folder: they start in the small
     // one. Thunar's bulk renamer is given the five files, as a user would.
-    std::vector<Subject> subjects{{"mimoza-filename, 5 files", {program}, small, {}, {}, {}},
-                                  {"mimoza-filename, 32,767 files", {program}, large, {}, {}, {}},
-                                  {"bare Qt window " + size, {bare, size}, small, {}, {}, {}}};
-    constexpr std::size_t Small = 0, Large = 1, Bare = 2;
+    std::vector<Subject> subjects{
+        {"mimoza-filename, 5 files", {program}, small, {}, {}, {}},
+        {"mimoza-filename, 32,767 files", {program}, large, {}, {}, {}},
+        {"bare Qt window " + size, {bare, size}, small, {}, {}, {}},
+        {"mimoza-filename, 100,000 folders", {program}, folders, {}, {}, {}}};
+    constexpr std::size_t Small = 0, Large = 1, Bare = 2, Folders = 3;
     const std::size_t textIndex = subjects.size();
     if (!text.empty())
         subjects.push_back({"menu bar + one Japanese label", {text, size}, small, {}, {}, {}});
@@ -437,16 +446,19 @@ int main(int argc, char **argv)
         std::size_t index;
         const char *name;
         double timeTarget, memoryTarget;
-    } sizes[] = {{Small, "5 files", 1.10, 0}, {Large, "32,767 files", 1.40, 1.15}};
+    } sizes[] = {{Small, "5 files", 1.10, 0},
+                 {Large, "32,767 files", 1.40, 1.15},
+                 {Folders, "100,000 sub-folders", 2.5, 1.5}};
     const std::string in = " (" + locale + ")";
     for (const auto &[index, name, timeTarget, memoryTarget] : sizes) {
         const std::vector<double> &ms = subjects[index].ms;
         const std::string label =
             std::string("Start-up to mapped window") + in + ", " + name + ": ";
-        if (withThunar)
+        // Thunar is set against the file folders only: it is given files.
+        if (withThunar && index != Folders)
             compare(label + "program vs thunar --bulk-rename", ms, subjects[thunarIndex].ms,
                     "%.1f ms", 0.5);
-        else
+        else if (!withThunar)
             std::printf("thunar not found: no comparison with Thunar's bulk renamer\n");
         if (!text.empty())
             compare(label + "program vs menu bar + Japanese label", ms, subjects[textIndex].ms,

@@ -9,11 +9,11 @@
 #                   an X server, window managers and xdotool for the end-to-end
 #                   tests; the mkfs and check tools and FUSE drivers (ext4,
 #                   xfs, btrfs, FAT, exFAT, NTFS, bindfs, sshfs) of the
-#                   file-system cases;
-#                   fcitx5 with Mozc for typing Japanese; the Orca screen
-#                   reader and its accessibility bus; lintian, man-db and
-#                   dpkg-dev for the package test; dark themes; and the
-#                   ja_JP.UTF-8 and en_US.UTF-8 locales.
+#                   file-system cases; fcitx5 with Mozc for typing Japanese;
+#                   the Orca screen reader and its accessibility bus, and the
+#                   AT-SPI client for a screen reader's questions; lintian,
+#                   man-db and dpkg-dev for the package test; dark themes; and
+#                   the ja_JP.UTF-8 and en_US.UTF-8 locales.
 #   deps.sh bench   the build group, and Thunar, Xlib, bindfs, fusepy and
 #                   sshfs for the benchmarks.
 set -euo pipefail
@@ -44,6 +44,9 @@ test_packages+=(orca at-spi2-core)
 test_packages+=(python3-fusepy)
 # The package test runs lintian and opens the manual pages.
 test_packages+=(lintian man-db)
+# A screen reader's questions put over that bus by a test: the AT-SPI client
+# library for Python.
+test_packages+=(gir1.2-atspi-2.0 python3-gi)
 # The locales the file order is checked under, besides C.UTF-8.
 test_locales=(en_US.UTF-8 ja_JP.UTF-8)
 # Dark desktops for the colour checks: qt6ct's palettes and the Adwaita-Dark style.

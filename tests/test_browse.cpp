@@ -1,6 +1,7 @@
 // Drive and folder changes through the real window and its real lists, with
 // drives of the test's making: a drive is ready when its mount point is a
 // folder that can be opened, and not ready once that folder is gone.
+#include "platform/files/EntryOrder.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
 #include "platform/files/SystemCalls.h"
@@ -14,18 +15,23 @@
 #include "platform/files/SystemCalls.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,12 +57,32 @@ dirent *seamReaddir(DIR *dir)
     return platform::realSystemCalls().readdir(dir);
 }
 
+// A drive that takes its time: the first read of a listing waits this long.
+std::atomic<int> firstReadDelayMs{0};
+
+dirent *slowReaddir(DIR *dir)
+{
+    if (const int delay = firstReadDelayMs.exchange(0); delay > 0)
+        ::usleep(useconds_t(delay) * 1000);
+    return platform::realSystemCalls().readdir(dir);
+}
+
 std::atomic<int> readdirCalls{0};
 
 dirent *countingReaddir(DIR *dir)
 {
     ++readdirCalls;
     return platform::realSystemCalls().readdir(dir);
+}
+
+// "/" and each folder down to folder.
+QByteArrayList parentChain(const QByteArray &folder)
+{
+    QByteArrayList chain;
+    for (QByteArray p = folder; chain.prepend(p), p != "/";
+         p = p.left(qMax(1, p.lastIndexOf('/')))) {
+    }
+    return chain;
 }
 
 } // namespace
@@ -90,10 +116,10 @@ class BrowseTest : public QObject, WindowFixture {
     void removeDrive(const char *name) { QVERIFY(QDir(drivePath(name)).removeRecursively()); }
     // The first sub-folder shown under the folder list's current folder, or
     // null when there is none (the list is elsewhere than the case expects).
-    QTreeWidgetItem *firstSubfolder() const
+    QModelIndex firstSubfolder() const
     {
-        QTreeWidgetItem *current = dir1()->currentItem();
-        return current ? current->child(0) : nullptr;
+        const QModelIndex current = dir1()->currentIndex();
+        return current.isValid() ? dir1()->model()->index(0, 0, current) : QModelIndex();
     }
 
 private Q_SLOTS:
@@ -204,17 +230,109 @@ private Q_SLOTS:
     void openingSubfolderFollowsIt()
     {
         startIn("start");
-        QTreeWidgetItem *deep = firstSubfolder();
-        QVERIFY(deep);
-        QCOMPARE(deep->text(0), QStringLiteral("deep"));
-        Q_EMIT dir1()->itemActivated(deep, 0);
+        const QModelIndex deep = firstSubfolder();
+        QVERIFY(deep.isValid());
+        QCOMPARE(deep.data().toString(), QStringLiteral("deep"));
+        Q_EMIT dir1()->activated(deep);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("start/deep"));
         QCOMPARE(label("Label1"), QStringLiteral("1"));
         // The top of the tree is "/" itself.
-        QVERIFY(dir1()->topLevelItem(0));
-        Q_EMIT dir1()->itemActivated(dir1()->topLevelItem(0), 0);
+        QVERIFY(dir1()->model()->index(0, 0).isValid());
+        Q_EMIT dir1()->activated(dir1()->model()->index(0, 0));
         QCOMPARE(dir1()->path(), QByteArray("/"));
         QCOMPARE(m_form->browser().FolderPath(), QByteArray("/"));
+    }
+
+    // The folder list shows the opened folders from "/" down, then every
+    // sub-folder in the listing's order; no dot-folder, file or link to a
+    // file. Thousands of them, in an order unlike the one they were made in.
+    void folderListShowsEverySubfolderInOrder()
+    {
+        constexpr int Count = 3000;
+        QStringList names;
+        for (int i = 0; i < Count; ++i) {
+            const int n = (i * 7919) % Count; // made out of order
+            names.append(n % 3 == 0   ? QStringLiteral(u"写真 %1").arg(n)
+                         : n % 3 == 1 ? QStringLiteral(u"Album-%1").arg(n)
+                                      : QStringLiteral(u"album_%1").arg(n));
+            QVERIFY(::mkdir(m_root->file("start/deep/" + names.last().toUtf8()).constData(),
+                            0755) == 0);
+        }
+        QVERIFY(::mkdir(m_root->file("start/deep/.hidden").constData(), 0755) == 0);
+        QVERIFY(::symlink("s1.txt", m_root->file("start/deep/link").constData()) == 0);
+        std::vector<platform::FolderEntry> expected;
+        for (const QString &name : std::as_const(names))
+            expected.push_back({name.toUtf8()});
+        platform::sortEntries(expected);
+
+        startIn("start/deep");
+        const QAbstractItemModel *model = dir1()->model();
+        QModelIndex row = model->index(0, 0);
+        for (const QByteArray &opened : parentChain(m_root->file("start/deep"))) {
+            QVERIFY(row.isValid());
+            QCOMPARE(row.data(platform::FolderList::PathRole).toByteArray(), opened);
+            QCOMPARE(row.data().toString(),
+                     QFile::decodeName(opened == "/" ? opened
+                                                     : opened.mid(opened.lastIndexOf('/') + 1)));
+            row = dir1()->indexBelow(row);
+        }
+        QCOMPARE(model->rowCount(dir1()->currentIndex()), Count);
+        for (const platform::FolderEntry &entry : expected) {
+            QVERIFY(row.isValid());
+            QCOMPARE(row.data().toString(), QString::fromUtf8(entry.name));
+            QCOMPARE(row.data(platform::FolderList::PathRole).toByteArray(),
+                     m_root->file("start/deep/" + entry.name));
+            row = dir1()->indexBelow(row);
+        }
+        QVERIFY(!row.isValid());
+    }
+
+    // While a slow drive is read the window goes on painting, under the busy
+    // cursor, takes no input, and the opening finishes as usual.
+    void windowPaintsWhileFolderIsRead()
+    {
+        startIn("start");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        // Notes a paint of the path display made while the old folder shows.
+        struct PaintWatch : QObject {
+            std::function<bool()> during;
+            bool painted = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                painted |= event->type() == QEvent::Paint && during();
+                return false;
+            }
+        } watch;
+        watch.during = [&] { return dir1()->path() == m_root->file("start"); };
+        QWidget *display = control(QStringLiteral("Label2"));
+        auto *text1 = control<QLineEdit>(QStringLiteral("Text1"));
+        text1->setFocus();
+        display->installEventFilter(&watch);
+        platform::systemCalls().readdir = slowReaddir;
+        firstReadDelayMs = 300;
+        bool ranDuringRead = false;
+        bool busyMeanwhile = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            ranDuringRead = watch.during();
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            busyMeanwhile = cursor && cursor->shape() == Qt::WaitCursor;
+            display->update();
+            // A key typed meanwhile is dropped, not typed once the folder shows.
+            QCoreApplication::postEvent(
+                text1, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}, QStringLiteral("a")));
+        });
+        Q_EMIT dir1()->activated(firstSubfolder());
+        display->removeEventFilter(&watch);
+        QCoreApplication::processEvents();
+        QVERIFY(text1->text().isEmpty());
+        QVERIFY(ranDuringRead);
+        QVERIFY(busyMeanwhile);
+        QVERIFY(watch.painted);
+        QCOMPARE(dir1()->path(), m_root->file("start/deep"));
+        QCOMPARE(label("Label1"), QStringLiteral("1"));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(m_desktop.events.isEmpty());
     }
 
     // A folder change reads the new folder once, for the folder list and the
@@ -242,7 +360,7 @@ private Q_SLOTS:
         if (byDrive)
             choose(target);
         else
-            Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0);
+            Q_EMIT dir1()->activated(firstSubfolder());
         QCOMPARE(m_form->browser().FolderPath(), m_root->file(target));
         QCOMPARE(label("Label1"), QString::number(byDrive ? 2 : 1));
         QCOMPARE(readdirCalls.load(), onePass);
@@ -252,11 +370,11 @@ private Q_SLOTS:
     void vanishedFolderIsReported()
     {
         startIn("start");
-        QTreeWidgetItem *deep = firstSubfolder();
-        QVERIFY(deep);
-        QCOMPARE(deep->text(0), QStringLiteral("deep"));
+        const QModelIndex deep = firstSubfolder();
+        QVERIFY(deep.isValid());
+        QCOMPARE(deep.data().toString(), QStringLiteral("deep"));
         QVERIFY(QDir(drivePath("start/deep")).removeRecursively());
-        Q_EMIT dir1()->itemActivated(deep, 0);
+        Q_EMIT dir1()->activated(deep);
         QCOMPARE(m_desktop.events,
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
         QCOMPARE(m_desktop.boxes.at(0).text,
@@ -352,10 +470,11 @@ private Q_SLOTS:
         } unmount{other};
 
         startIn("start");
-        const QList<QTreeWidgetItem *> found =
-            dir1()->findItems(QStringLiteral("other"), Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found = dir1()->model()->match(
+            dir1()->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("other"), -1,
+            Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
-        Q_EMIT dir1()->itemActivated(found[0], 0);
+        Q_EMIT dir1()->activated(found[0]);
         QCOMPARE(dir1()->path(), other);
         choose("ready");
         choose("start");
@@ -457,8 +576,8 @@ private Q_SLOTS:
                 .arg(drivePath(folder));
         };
 
-        QVERIFY(firstSubfolder());
-        Q_EMIT dir1()->itemActivated(firstSubfolder(), 0);
+        QVERIFY(firstSubfolder().isValid());
+        Q_EMIT dir1()->activated(firstSubfolder());
         QCOMPARE(m_desktop.events,
                  (QStringList{QStringLiteral("beep"), QStringLiteral(u"box:フォルダーエラー")}));
         QCOMPARE(m_desktop.boxes.at(0).text, errorText("start/deep"));
@@ -541,7 +660,7 @@ private Q_SLOTS:
         platform::systemCalls().readdir = seamReaddir;
         reads = 0;
         readsWithoutBusyCursor = 0;
-        Q_EMIT dir1()->itemActivated(dir1()->currentItem()->child(0), 0); // start/deep
+        Q_EMIT dir1()->activated(firstSubfolder()); // start/deep
         QCOMPARE(dir1()->path(), m_root->file("start/deep"));
         QCOMPARE(file1()->count(), qint16(1));
         QVERIFY(reads > 0);

@@ -40,7 +40,7 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
-#include <QTreeWidgetItemIterator>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -223,6 +223,25 @@ std::map<int, int> changedPixelsByRow(const QImage &a, const QImage &b)
     return rows;
 }
 
+// An input method as IBus and fcitx5 behave: a control that loses the focus
+// first gets the composition open in it committed, while the focus is still
+// there.
+class CommitOnFocusLoss : public QObject {
+public:
+    QString composing;
+
+protected:
+    bool eventFilter(QObject *control, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusAboutToChange && !composing.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(std::exchange(composing, QString()));
+            QApplication::sendEvent(control, &commit);
+        }
+        return false;
+    }
+};
+
 // Holds the first rename of a batch, on the batch's thread, until the window
 // has been sent the case's input and has painted since. A batch that holds
 // the window's thread never sees that paint: the rename then goes on after
@@ -285,10 +304,11 @@ class FormTest : public QObject, WindowFixture {
     void openWorkFolder()
     {
         auto *dir1 = control<platform::FolderList>(QStringLiteral("Dir1"));
-        const QList<QTreeWidgetItem *> found =
-            dir1->findItems(QStringLiteral("work"), Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found =
+            dir1->model()->match(dir1->model()->index(0, 0), Qt::DisplayRole,
+                                 QStringLiteral("work"), -1, Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
-        const QPoint at = dir1->visualItemRect(found[0]).center();
+        const QPoint at = dir1->visualRect(found[0]).center();
         QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, at);
         QTest::keyClick(dir1, Qt::Key_Return);
         QCOMPARE(m_form->browser().FolderPath(), m_root->file("work"));
@@ -689,6 +709,84 @@ private Q_SLOTS:
         }
     }
 
+    // A click on 変　　換 renames with the name the preview showed before the
+    // click. The press takes the focus from the name box, and the input method
+    // commits what was being composed there: when that changes the name, the
+    // click renames nothing and the preview shows the new name; the next
+    // click (or a key, which moves nothing) renames with it. The clicks come
+    // through the window, as the mouse's do.
+    void clickDuringCompositionRenamesOnlyWhatWasShown_data()
+    {
+        QTest::addColumn<QString>("box"); // after typing ab and Enter: "|" caret, "[...]" selection
+        QTest::addColumn<QString>("composing");  // when the click comes
+        QTest::addColumn<bool>("releasedOff");   // the press is let go off the button, then Space
+        QTest::addColumn<QString>("preview");    // after the first click
+        QTest::addColumn<QString>("prefix");     // the first click's; empty: it renamed nothing
+        QTest::addColumn<QString>("nextPrefix"); // the next click's, after one that renamed nothing
+        using namespace Qt::StringLiterals;
+        QTest::newRow("nothing composed")
+            << u"ab|"_s << QString() << false << u"\\ab***"_s << u"ab"_s << QString();
+        QTest::newRow("composed over the selected name")
+            << u"[ab]"_s << u"はな"_s << false << u"\\は***"_s << QString() << u"は"_s;
+        QTest::newRow("composed after the name")
+            << u"ab|"_s << u"はな"_s << false << u"\\abは***"_s << QString() << u"abは"_s;
+        // The first committed character sees the name as it was.
+        QTest::newRow("one character: the name stays")
+            << u"ab|"_s << u"は"_s << false << u"\\ab***"_s << u"ab"_s << QString();
+        QTest::newRow("let go off the button, then Space")
+            << u"[ab]"_s << u"はな"_s << true << u"\\は***"_s << u"は"_s << QString();
+    }
+    void clickDuringCompositionRenamesOnlyWhatWasShown()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, composing);
+        QFETCH(bool, releasedOff);
+        QFETCH(QString, preview);
+        QFETCH(QString, prefix);
+        QFETCH(QString, nextPrefix);
+        openWorkFolder();
+        text1()->setFocus();
+        typeKeys(QStringLiteral("ab\n"));
+        placeText(text1(), box);
+        CommitOnFocusLoss inputMethod;
+        text1()->installEventFilter(&inputMethod);
+        if (!composing.isEmpty()) {
+            QInputMethodEvent event(composing, {});
+            QApplication::sendEvent(text1(), &event);
+            inputMethod.composing = composing;
+        }
+        QCOMPARE(this->preview(), QStringLiteral(u"\\ab***"));
+
+        QWidget *convert = control(QStringLiteral("Command1"));
+        QWindow *window = m_form->windowHandle();
+        const QPoint on = convert->mapTo(m_form.get(), convert->rect().center());
+        const auto renamedWith = [this](const QString &name) {
+            const QStringList want =
+                name.isEmpty()
+                    ? QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}
+                    : QStringList{name + QStringLiteral("a.txt"), name + QStringLiteral("b.txt")};
+            return QDir(QFile::decodeName(m_root->file("work"))).entryList(QDir::Files) == want;
+        };
+        if (releasedOff) {
+            QTest::mousePress(window, Qt::LeftButton, {}, on);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, on - QPoint(0, 100));
+            QCOMPARE(focused(), convert);
+            QTest::keyClick(convert, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(window, Qt::LeftButton, {}, on);
+        }
+        QCOMPARE(this->preview(), preview);
+        QVERIFY(renamedWith(prefix));
+        QCOMPARE(m_desktop.boxes.size(), prefix.isEmpty() ? 0 : 1);
+        if (prefix.isEmpty()) {
+            QVERIFY(m_desktop.events.isEmpty());
+            QTest::mouseClick(window, Qt::LeftButton, {}, on);
+            QVERIFY(renamedWith(nextPrefix));
+            QCOMPARE(m_desktop.boxes.size(), 1);
+        }
+        QCOMPARE(m_desktop.boxes.at(0).text, QStringLiteral(u"もう、終わったヨ!!"));
+    }
+
     // Enter in the name box only completes the name, and Esc ends nothing,
     // wherever the focus is: the window has no default or cancel button.
     void enterAndEscPressNoButton()
@@ -1077,6 +1175,71 @@ private Q_SLOTS:
                                 .arg(shown.screen.height())));
     }
 
+    // Long names in the folder and file lists are cut where the list ends:
+    // hovering shows the whole name, and a screen reader reads it whole. A
+    // name that fits has no tool tip.
+    void longNamesShowWholeOnHover_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        const auto row = [](const char *tag, const char *list, const char16_t *name, bool cut) {
+            QTest::newRow(tag) << QString::fromLatin1(list) << QString::fromUtf16(name) << cut;
+        };
+        row("folder, top of three alike", "Dir1", u"とても長いフォルダーの名前、その一つ目", true);
+        row("folder, middle of three alike", "Dir1", u"とても長いフォルダーの名前、その二つ目",
+            true);
+        row("folder, the open one", "Dir1", u"とても長いフォルダーの名前、その三つ目", true);
+        row("folder that fits", "Dir1", u"work", false);
+        row("file", "File1", u"とても長いファイルの名前、写真の一枚目です.jpg", true);
+        row("file that fits", "File1", u"a.txt", false);
+    }
+    void longNamesShowWholeOnHover()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        QByteArray folder = "work";
+        for (const char16_t *part : {u"一つ目", u"二つ目", u"三つ目"}) {
+            folder += "/" + QStringLiteral(u"とても長いフォルダーの名前、その%1")
+                                .arg(QString::fromUtf16(part))
+                                .toUtf8();
+            QVERIFY(::mkdir(m_root->file(folder).constData(), 0755) == 0);
+        }
+        m_root->make(folder + "/a.txt");
+        m_root->make(folder + "/" +
+                     QStringLiteral(u"とても長いファイルの名前、写真の一枚目です.jpg").toUtf8());
+        m_form.reset();
+        startIn(folder);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        auto *view = qobject_cast<QAbstractItemView *>(control(list));
+        QVERIFY(view);
+        QModelIndex item;
+        for (const QModelIndex &found :
+             view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                  Qt::MatchExactly | Qt::MatchRecursive))
+            item = found;
+        QVERIFY(item.isValid());
+        view->scrollTo(item);
+        const QPoint at = view->visualRect(item).topLeft() + QPoint(30, 4);
+        QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &hover);
+        QCOMPARE(QToolTip::isVisible(), cut);
+        if (cut)
+            QCOMPARE(QToolTip::text(), name);
+        QToolTip::hideText();
+
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(view);
+        QStringList read;
+        for (int i = 0; i < reader->childCount(); ++i)
+            read.append(reader->child(i)->text(QAccessible::Name));
+        QVERIFY2(read.contains(name), qPrintable(read.join(u'|')));
+    }
+
     void folderListHasNoExpanders()
     {
         // Every row left of its text (where a tree puts its arrows) is one
@@ -1084,8 +1247,9 @@ private Q_SLOTS:
         auto *dir1 = control<platform::FolderList>(QStringLiteral("Dir1"));
         const QImage image = shot(dir1->viewport());
         int rows = 0;
-        for (QTreeWidgetItemIterator it(dir1); *it; ++it) {
-            const QRect text = dir1->visualItemRect(*it);
+        for (QModelIndex row = dir1->model()->index(0, 0); row.isValid();
+             row = dir1->indexBelow(row)) {
+            const QRect text = dir1->visualRect(row);
             if (text.bottom() >= image.height())
                 break;
             ++rows;

@@ -13,9 +13,11 @@
 #include "platform/widgets/DisplayLabel.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/InterfaceFace.h"
+#include "platform/widgets/NameBox.h"
 
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -30,11 +32,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <map>
+#include <mutex>
 #include <random>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -118,6 +124,40 @@ void actAfterLink(int fd, const char *oldName, const char *newName)
         [[maybe_unused]] const int linked = ::symlink("q", (swapRoot + "/p").constData());
     }
 }
+
+// Ends the test program, failing, when the thread that made it does not get
+// past a call in time: a call that never returns must fail, not hang the run.
+class HangGuard {
+public:
+    explicit HangGuard(std::string what)
+        : m_what(std::move(what)), m_watch([this] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) {
+                  std::fprintf(stderr, "FAIL!  : %s did not return within 10 s\n", m_what.c_str());
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_watch.join();
+    }
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+
+private:
+    std::string m_what;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_watch; // last: starts once the rest is made
+};
 
 } // namespace
 
@@ -1242,6 +1282,181 @@ private Q_SLOTS:
         QCOMPARE(this->names(kept), this->names(full).mid(0, keep));
     }
 
+    // A screen reader asks the name box for a piece of its text around an
+    // offset: the character, word, sentence or line at, before or after it.
+    // Every question answers (Qt's own line edit never returned from the word
+    // at the end), with the piece and where it lies; a word at the end is the
+    // last word, a character at the end is nothing. Offsets -1 and -2 stand
+    // for the end and the caret (here at the end); one outside the text gets
+    // nothing, at -1.
+    void nameBoxAnswersEveryTextQuestion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("question"); // 0: at, 1: before, 2: after
+        QTest::addColumn<int>("boundary"); // QAccessible::TextBoundaryType
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        enum { At, Before, After };
+        const auto row = [](const char *name, const char16_t *text, int question,
+                            QAccessible::TextBoundaryType boundary, int offset,
+                            const char16_t *piece, int start, int end) {
+            QTest::newRow(name) << QString::fromUtf16(text) << question << int(boundary) << offset
+                                << QString::fromUtf16(piece) << start << end;
+        };
+        using A = QAccessible;
+        row("character at the start", u"ab cd", At, A::CharBoundary, 0, u"a", 0, 1);
+        row("character in the middle", u"ab cd", At, A::CharBoundary, 2, u" ", 2, 3);
+        row("character at the end", u"ab cd", At, A::CharBoundary, 5, u"", 5, 5);
+        row("character before the end", u"ab cd", Before, A::CharBoundary, 5, u"d", 4, 5);
+        row("character after the start", u"ab cd", After, A::CharBoundary, 0, u"b", 1, 2);
+        row("character after the end", u"ab cd", After, A::CharBoundary, 5, u"", 5, 5);
+        row("word at the start", u"ab cd", At, A::WordBoundary, 0, u"ab", 0, 2);
+        row("word in the middle", u"ab cd", At, A::WordBoundary, 4, u"cd", 3, 5);
+        row("word at the end", u"ab cd", At, A::WordBoundary, 5, u"cd", 3, 5);
+        row("word at the end, as -1", u"ab cd", At, A::WordBoundary, -1, u"cd", 3, 5);
+        row("word at the caret", u"ab cd", At, A::WordBoundary, -2, u"cd", 3, 5);
+        row("word at the end after a blank", u"ab ", At, A::WordBoundary, 3, u" ", 2, 3);
+        row("word before the start", u"ab cd", Before, A::WordBoundary, 0, u"", 0, 0);
+        row("word before the middle", u"ab cd", Before, A::WordBoundary, 4, u" ", 2, 3);
+        row("word before the end", u"ab cd", Before, A::WordBoundary, 5, u"cd", 3, 5);
+        row("word after the start", u"ab cd", After, A::WordBoundary, 0, u" ", 2, 3);
+        row("word after the middle", u"ab cd", After, A::WordBoundary, 2, u"cd", 3, 5);
+        row("word after the end", u"ab cd", After, A::WordBoundary, 5, u"", 5, 5);
+        row("sentence at the end", u"ab cd", At, A::SentenceBoundary, 5, u"ab cd", 0, 5);
+        row("sentence at the start", u"Ab. Cd", At, A::SentenceBoundary, 0, u"Ab. ", 0, 4);
+        row("sentence before the end", u"Ab. Cd", Before, A::SentenceBoundary, 6, u"Cd", 4, 6);
+        row("sentence after the start", u"Ab. Cd", After, A::SentenceBoundary, 1, u"Cd", 4, 6);
+        row("line at the start", u"ab cd", At, A::LineBoundary, 0, u"ab cd", 0, 5);
+        row("line at the end", u"ab cd", At, A::LineBoundary, 5, u"ab cd", 0, 5);
+        row("line before the middle", u"ab cd", Before, A::LineBoundary, 2, u"", 0, 0);
+        row("line after the middle", u"ab cd", After, A::LineBoundary, 2, u"", 5, 5);
+        row("paragraph at the end", u"ab cd", At, A::ParagraphBoundary, 5, u"ab cd", 0, 5);
+        row("whole text at the end", u"ab cd", At, A::NoBoundary, 5, u"ab cd", 0, 5);
+        for (const auto &[kind, boundary] :
+             {std::pair{"character", A::CharBoundary}, std::pair{"word", A::WordBoundary},
+              std::pair{"sentence", A::SentenceBoundary}, std::pair{"line", A::LineBoundary}}) {
+            for (const auto &[question, name] :
+                 {std::pair{At, "at"}, std::pair{Before, "before"}, std::pair{After, "after"}}) {
+                const QByteArray tag = QByteArray(kind) + ' ' + name + " in the empty text";
+                QTest::newRow(tag.constData())
+                    << QString() << int(question) << int(boundary) << 0 << QString() << 0 << 0;
+            }
+        }
+        row("outside the text", u"ab cd", At, A::WordBoundary, 6, u"", -1, -1);
+        row("before the text", u"ab cd", Before, A::CharBoundary, -3, u"", -1, -1);
+        row("Japanese: character at the start", u"ミモザの花", At, A::CharBoundary, 0, u"ミ", 0, 1);
+        row("Japanese: character at the end", u"ミモザの花", At, A::CharBoundary, 5, u"", 5, 5);
+        row("Japanese: word at the start", u"ミモザの花", At, A::WordBoundary, 0, u"ミモザ", 0, 3);
+        row("Japanese: word at the end", u"ミモザの花", At, A::WordBoundary, 5, u"の花", 3, 5);
+        row("Japanese: word before the end", u"ミモザの花", Before, A::WordBoundary, 4, u"ミモザ",
+            0, 3);
+        row("Japanese: sentence at the end", u"ミモザの花。白い", At, A::SentenceBoundary, 8,
+            u"白い", 6, 8);
+        row("Japanese: line in the middle", u"ミモザの花", At, A::LineBoundary, 2, u"ミモザの花", 0,
+            5);
+        // One character of two UTF-16 units: never split.
+        row("character inside a pair", u"𠮷野", At, A::CharBoundary, 1, u"𠮷", 0, 2);
+        row("character before the end of a pair", u"野𠮷", Before, A::CharBoundary, 3, u"𠮷", 1, 3);
+    }
+    void nameBoxAnswersEveryTextQuestion()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, question);
+        QFETCH(int, boundary);
+        QFETCH(int, offset);
+        platform::NameBox box;
+        box.setText(text);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(reader && reader->textInterface());
+        QAccessibleTextInterface *texts = reader->textInterface();
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        int start = -9, end = -9;
+        QString piece;
+        {
+            const HangGuard guard(std::string("the question ") + QTest::currentDataTag());
+            if (question == 0)
+                piece = texts->textAtOffset(offset, type, &start, &end);
+            else if (question == 1)
+                piece = texts->textBeforeOffset(offset, type, &start, &end);
+            else
+                piece = texts->textAfterOffset(offset, type, &start, &end);
+        }
+        QTEST(piece, "piece");
+        QTEST(start, "start");
+        QTEST(end, "end");
+    }
+
+    // Where a reader is told each character is drawn, also when the box has
+    // scrolled its text: a point in a character's left part is that
+    // character's place.
+    void nameBoxTellsWhereEachCharacterIs_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::newRow("scrolled to the end") << -1;
+        QTest::newRow("at the start") << 0;
+    }
+    void nameBoxTellsWhereEachCharacterIs()
+    {
+        QFETCH(int, caret);
+        platform::NameBox box;
+        box.setFixedWidth(120);
+        box.setText(QStringLiteral(u"ミモザの花が咲いたab cd ミモザの花が咲いたab cd"));
+        box.setCursorPosition(caret < 0 ? int(box.text().size()) : caret);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QAccessibleTextInterface *texts =
+            QAccessible::queryAccessibleInterface(&box)->textInterface();
+        const QRect inView(box.mapToGlobal(QPoint(0, 0)), box.size());
+        int shown = 0;
+        for (int i = 0; i < box.text().size(); ++i) {
+            const QRect at = texts->characterRect(i);
+            QVERIFY(!at.isEmpty());
+            if (!inView.contains(at))
+                continue;
+            ++shown;
+            QCOMPARE(texts->offsetAtPoint(at.topLeft() + QPoint(at.width() / 4, at.height() / 2)),
+                     i);
+        }
+        QVERIFY(shown >= 5);
+        QVERIFY(texts->characterRect(int(box.text().size())).isEmpty());
+    }
+
+    // A text far longer than any file name is laid out plainly, and a name
+    // again in full once the text is short again: the refinements are left
+    // out only while the text is that long, however it got there.
+    void nameBoxLaysOutOnlyLongTextsPlainly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plain");
+        const int from = platform::NameBox::PlainLayoutFrom;
+        QTest::newRow("a name") << QStringLiteral(u"写真_") << false;
+        QTest::newRow("just below") << QString(from - 1, u'x') << false;
+        QTest::newRow("from the limit") << QString(from, u'x') << true;
+        QTest::newRow("100,000 characters") << QString(100000, u'x') << true;
+    }
+    void nameBoxLaysOutOnlyLongTextsPlainly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plain);
+        platform::NameBox box;
+        const QFont designed(QStringLiteral("IPAPGothic"), 12);
+        box.setFont(designed);
+        const auto isPlain = [&] {
+            return bool(box.font().styleStrategy() & QFont::PreferNoShaping);
+        };
+        box.setText(text);
+        QCOMPARE(isPlain(), plain);
+        box.end(false);
+        QTest::keyClick(&box, Qt::Key_A); // typed
+        QCOMPARE(isPlain(), text.size() + 1 >= platform::NameBox::PlainLayoutFrom);
+        box.selectAll();
+        QTest::keyClick(&box, Qt::Key_B); // the whole text typed over
+        QVERIFY(!isPlain());
+        QCOMPARE(box.font(), designed); // the face, size and weight untouched
+    }
+
     // A path too long for its display is cut in the middle with "…", so that
     // its start and its last folder stay in view, and shows whole in its tool
     // tip; a path that fits is drawn as it is, with no tool tip.
@@ -1253,6 +1468,15 @@ private Q_SLOTS:
         QTest::newRow("too long") << QStringLiteral(u"/home/花子/") + QString(60, u'x') +
                                          QStringLiteral(u"/写真")
                                   << true;
+        // Only the two ends of a long text are laid out: they must come out as
+        // the ends of the whole text do, whatever lies between them.
+        QTest::newRow("far too long")
+            << QStringLiteral(u"/home/花子/") + QString(100000, u'x') + QStringLiteral(u"/写真")
+            << true;
+        QTest::newRow("far too long, another middle")
+            << QStringLiteral(u"/home/花子/") + QString(1001, u'x') + QString(100000, u'写') +
+                   QString(999, u'x') + QStringLiteral(u"/写真")
+            << true;
     }
     void displayLabelCutsInTheMiddle()
     {

@@ -243,11 +243,11 @@ class StoppedDriveTest : public QObject {
     // press Enter.
     void openInFolderList(const QByteArray &folder)
     {
-        QTreeWidgetItemIterator it(dir1());
-        while (*it && (*it)->data(0, Qt::UserRole).toByteArray() != folder)
-            ++it;
-        QVERIFY2(*it, folder.constData());
-        dir1()->setCurrentItem(*it);
+        QModelIndex row = dir1()->model()->index(0, 0);
+        while (row.isValid() && row.data(platform::FolderList::PathRole).toByteArray() != folder)
+            row = dir1()->indexBelow(row);
+        QVERIFY2(row.isValid(), folder.constData());
+        dir1()->setCurrentIndex(row);
         dir1()->setFocus();
         QTest::keyClick(dir1(), Qt::Key_Return);
     }

@@ -7,6 +7,7 @@
 #include "core/AsideNotice.h"
 #include "platform/files/Listing.h"
 #include "platform/files/StartFolder.h"
+#include "platform/files/TimedCall.h"
 #include "platform/widgets/Announcer.h"
 #include "platform/widgets/BusyRun.h"
 #include "platform/widgets/ClassicStyle.h"
@@ -148,6 +149,8 @@ Form1::Form1(const platform::DriveSource &drives, platform::Desktop &desktop, QW
                               Qt::WindowCloseButtonHint),
       m_desktop(desktop), m_drives(drives)
 {
+    // Every wait on a drive from here on keeps the window painted.
+    platform::setWhileWaiting(&platform::BusyRun::answerOnce);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(formTitle());
     setFont(fontFor(FormFont));
@@ -321,7 +324,7 @@ void Form1::showStartingLists()
     // one would delay the window.
     platform::StartFolder start = platform::takeStartFolder();
     m_drive1->showInitial(start.folder);
-    m_dir1->showInitial(start.folder, m_drive1->drive(), start.contents.folders);
+    m_dir1->showInitial(start.folder, m_drive1->drive(), std::move(start.contents.folders));
     m_file1->setListing(m_dir1->path(), start.contents.take(platform::EntryKind::Files));
 }
 
@@ -350,7 +353,17 @@ void Form1::wireEvents()
         m_settings.NameText = m_text1->text();
         showPreview();
     });
-    connect(m_command1, &QPushButton::clicked, this, &Form1::RunBatchRename);
+    // A click renames with the name the preview showed before it. A press on
+    // the button takes the focus from the name box, where an input method
+    // then commits what it was composing, and the name changes under the
+    // click: that click renames nothing, and the preview shows the new name
+    // to be checked before the next click.
+    auto *convert = static_cast<platform::CommandButton *>(m_command1);
+    convert->watchDuringClick([this] { return m_settings.NameText; });
+    connect(convert, &QPushButton::clicked, this, [this, convert] {
+        if (!convert->changedDuringClick())
+            RunBatchRename();
+    });
     connect(m_command2, &QPushButton::clicked, this, [this] { FinishProgram(m_desktop); });
 }
 

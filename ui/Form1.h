@@ -8,15 +8,17 @@
 // event to one handler:
 //   option clicked / key in Text1 -> RenameSettings -> Label5 (preview)
 //   Drive1 changed -> FollowDrive -> Dir1 path set -> FollowFolder -> File1, Label1, Label2
-//   Command1 -> RunBatchRename -> renames, beep, message
+//   Command1 -> RunBatchRename -> renames, beep, message (not when the name
+//     changed during the click: an input method committing as the focus left Text1)
 //   Command2, the menu -> InfoMessages
 // Everything runs on the one GUI thread; a change raised by a setting runs
 // its handler nested inside that setting. Only the looks at drives and folders
 // run on threads of their own, the GUI thread waiting for each at most a
-// couple of seconds (platform/files/TimedCall.h), so that order stays as is.
-// The batch's renames run on a thread of their own too (platform/widgets/
-// BusyRun.h): the window goes on painting meanwhile but takes no input, so
-// that no other handler runs between the first rename and the message.
+// couple of seconds (platform/files/TimedCall.h) and repainting the window
+// meanwhile, so that order stays as is. The batch's renames run on a thread of
+// their own too (platform/widgets/BusyRun.h). In both waits the window goes on
+// painting but takes no input, so that no other handler runs before the
+// waiting one has ended.
 
 #include "browse/FolderBrowser.h"
 #include "core/BatchRename.h"

@@ -2,11 +2,15 @@
 
 #include "platform/files/NativeName.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cerrno>
 #include <cstring>
 #include <libmount.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <map>
 
 namespace platform {
@@ -87,7 +91,24 @@ void noteAnswered(const QByteArrayList &drives)
     }
 }
 
+namespace {
+std::atomic<void (*)()> whileWaiting{nullptr};
+} // namespace
+
+void (*whileWaitingHere())()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    return whileWaiting.load();
+}
+
 } // namespace detail
+
+void setWhileWaiting(void (*answer)())
+{
+    detail::whileWaiting = answer;
+}
 
 namespace {
 

@@ -35,7 +35,21 @@ bool driveIsWaitedOn(const QByteArrayList &paths);
 QByteArrayList noteWaitingOn(const QByteArrayList &paths);
 void noteAnswered(const QByteArrayList &drives);
 
+// On the windows' thread, what it does between looks at a look's progress
+// (setWhileWaiting); null on any other thread, or when nothing is set.
+void (*whileWaitingHere())();
+
 } // namespace detail
+
+// What the windows' thread does every WindowAnswerInterval while it waits on
+// a look: the window sets it, so that it goes on repainting and answering the
+// desktop (its checks that the program still responds) while taking no
+// input. Until then, and on any other thread, a wait only waits.
+void setWhileWaiting(void (*answer)());
+
+// How long the windows' thread waits on a look before it lets the windows
+// repaint: well within the blink that a user notices.
+inline constexpr std::chrono::milliseconds WindowAnswerInterval{25};
 
 // Runs call on a thread of its own and waits for it while its drive answers:
 // the wait ends with the result, or with nothing once limit has passed with
@@ -49,8 +63,10 @@ void noteAnswered(const QByteArrayList &drives);
 // result is destroyed there and reaches nothing else, so call must own
 // everything it uses (capture by value, never the caller's state).
 //
-// The caller's thread only blocks on a condition: no events are handled
-// while it waits, so nothing can re-enter the caller.
+// On the windows' thread the wait lets the windows repaint every
+// WindowAnswerInterval (setWhileWaiting), taking no user input, so no handler
+// of the caller's can run before it returns; any other thread only blocks on
+// a condition.
 template <class F>
 auto callWithin(std::chrono::milliseconds limit, F call, const QByteArrayList &paths = {})
 {
@@ -91,9 +107,13 @@ auto callWithin(std::chrono::milliseconds limit, F call, const QByteArrayList &p
     } catch (const std::system_error &) {
         return std::optional<Result>();
     }
-    // Wakes a few times per limit to see whether the drive is still answering.
+    // Wakes a few times per limit to see whether the drive is still answering,
+    // and on the windows' thread often enough to keep them painted.
     using Clock = std::chrono::steady_clock;
-    const auto slice = std::max(limit / 8, std::chrono::milliseconds(1));
+    void (*const answerWindows)() = detail::whileWaitingHere();
+    auto slice = std::max(limit / 8, std::chrono::milliseconds(1));
+    if (answerWindows)
+        slice = std::min(slice, WindowAnswerInterval);
     unsigned heard = 0;
     auto lastHeard = Clock::now();
     std::unique_lock lock(shared->mutex);
@@ -108,6 +128,11 @@ auto callWithin(std::chrono::milliseconds limit, F call, const QByteArrayList &p
         if (shared->answered.wait_until(lock, std::min(lastHeard + limit, now + slice),
                                         [&] { return shared->answer.has_value(); }))
             return std::move(shared->answer);
+        if (answerWindows) {
+            lock.unlock(); // the look may answer meanwhile
+            answerWindows();
+            lock.lock();
+        }
     }
     shared->abandoned = true;
     shared->waitedDrives = detail::noteWaitingOn(paths);

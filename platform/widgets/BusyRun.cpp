@@ -77,6 +77,17 @@ bool BusyRun::running()
     return g_running;
 }
 
+void BusyRun::answerOnce()
+{
+    const bool wasRunning = g_running;
+    g_running = true;
+    InputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&dropper);
+    g_running = wasRunning;
+}
+
 void BusyRun::run(const std::function<void()> &work)
 {
     const BusyCursor busy;

@@ -17,6 +17,11 @@ namespace platform {
 class BusyRun {
 public:
     static void run(const std::function<void()> &work);
+    // For a wait of the window's thread that is no run (a look at a drive,
+    // platform/files/TimedCall.h): lets the windows repaint and answer the
+    // desktop once, dropping the user's input as a run does; running() holds
+    // meanwhile.
+    static void answerOnce();
     // Whether a run is going on. A reaction that reaches the window by no
     // input event (a screen reader's press of a button) checks it.
     static bool running();

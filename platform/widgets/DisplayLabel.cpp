@@ -41,16 +41,37 @@ Qt::LayoutDirection DisplayLabel::direction() const
     return text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-bool DisplayLabel::fits() const
+QString DisplayLabel::shownText(bool &whole) const
 {
-    return fontMetrics().horizontalAdvance(text()) <= textBox().width();
+    const QString all = text();
+    const QFontMetrics metrics = fontMetrics();
+    const int width = textBox().width();
+    // A text far wider than the box is cut to its two ends first, each wider
+    // than the box by itself: the middle elision takes from both ends until
+    // they fill the box, so it never reaches what lies between them, and
+    // laying that out would be the whole cost of a long text.
+    QString ends = all;
+    for (qsizetype end = 64; end * 2 < all.size(); end *= 2) {
+        const QString head = all.first(end);
+        const QString tail = all.last(end);
+        if (metrics.horizontalAdvance(head) > width && metrics.horizontalAdvance(tail) > width) {
+            ends = head + tail;
+            break;
+        }
+    }
+    whole = ends.size() == all.size() && metrics.horizontalAdvance(all) <= width;
+    return whole ? all : metrics.elidedText(ends, Qt::ElideMiddle, width);
 }
 
 bool DisplayLabel::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && !fits()) {
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
-        return true;
+    if (event->type() == QEvent::ToolTip) {
+        bool whole = true;
+        shownText(whole);
+        if (!whole) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+            return true;
+        }
     }
     return QLabel::event(event);
 }
@@ -68,12 +89,13 @@ void DisplayLabel::paintEvent(QPaintEvent *)
     const int flags =
         int(QStyle::visualAlignment(direction(), alignment())) |
         (direction() == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
-    if (fits()) {
-        style()->drawItemText(&painter, labelTextBox(), flags, palette(), isEnabled(), text(),
+    bool whole = true;
+    const QString shown = shownText(whole);
+    if (whole) {
+        style()->drawItemText(&painter, labelTextBox(), flags, palette(), isEnabled(), shown,
                               foregroundRole());
         return;
     }
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, textBox().width());
     style()->drawItemText(&painter, textBox(), int(alignment()), palette(), isEnabled(), shown,
                           foregroundRole());
 }

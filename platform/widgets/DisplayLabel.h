@@ -22,7 +22,9 @@ private:
     QRect textBox() const;      // where a cut text is drawn
     QRect labelTextBox() const; // where a whole text is drawn, as QLabel draws it
     Qt::LayoutDirection direction() const;
-    bool fits() const;
+    // The text as shown in textBox(): whole when it fits (whole set), else
+    // its two ends with "…" between them.
+    QString shownText(bool &whole) const;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/files/NativeName.h"
 #include "platform/files/TimedCall.h"
 #include "platform/widgets/BusyCursor.h"
+#include "platform/widgets/WholeTextTip.h"
 
 #include <QAbstractListModel>
 
@@ -40,6 +41,7 @@ FileList::FileList(QWidget *parent) : QListView(parent), m_model(new Model(this)
     setModel(m_model);
     setUniformItemSizes(true); // keeps tens of thousands of rows quick to lay out
     setEditTriggers(NoEditTriggers);
+    setItemDelegate(new WholeTextTip(this)); // a long name is cut: whole on hover
 }
 
 FileList::~FileList() = default;

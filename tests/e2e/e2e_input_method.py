@@ -7,7 +7,10 @@ an unprivileged user (Mozc will not run as root), with a temporary home and
 working folder. Keys are real X key events (xdotool). A name is composed,
 converted and committed, the preview is read by its pixels and the renamed
 files on disk show which name the batch took: the committed one after one
-Enter, and never a name the user erased. Everything started is ended, Mozc's
+Enter, and never a name the user erased; a click on 変　　換 while a name is
+still composed renames nothing, since the commit it brings changes the name,
+and the next click takes the name the preview then shows. Everything started
+is ended, Mozc's
 server included, and everything made is removed, however it finishes.
 """
 
@@ -272,6 +275,7 @@ def main():
             if abs(share - want) > 0.1:
                 raise Failure(f"after committing {committed} the preview shows {share:.2f} "
                               f"of the name, want {want:.2f}")
+            return whole
 
         def convert(folder, want):
             click(session, *centre(win, COMMAND1))
@@ -310,14 +314,14 @@ def main():
         session.run(["xdotool", "key", "--delay", "150", "Tab", "Tab", "Down", "Return"])
         file1 = win.rect((FILE1[0] + 3, FILE1[1] + 3, FILE1[2] - 24, FILE1[3] - 24))
 
-        def lists_two():
+        def lists(count):
             shot = Shot(session, shot_path)
             rows = [y for y in range(file1[1], file1[1] + file1[3])
                     if any(is_dark(shot.px(x, y)) for x in range(file1[0], file1[0] + file1[2]))]
             lines = sum(1 for i, y in enumerate(rows) if i == 0 or rows[i - 1] != y - 1)
-            return lines == 1, f"{lines} text lines in the file list"
+            return lines == count, f"{lines} text lines in the file list"
 
-        poll("the file list to show two/'s one file", lists_two, timeout=10)
+        poll("the file list to show two/'s one file", lambda: lists(1), timeout=10)
 
         step("5. Ctrl+A, Backspace, tarou, Space, Enter, Enter: the erased name is gone")
         # Away from the last click: xdotool waits for the pointer to move.
@@ -325,8 +329,54 @@ def main():
         poll("Mozc to be on in the name box", mozc_on, timeout=10, interval=0.5)
         session.run(["xdotool", "key", "--delay", "150", "ctrl+a", "BackSpace"])
         poll("the name box to empty", lambda: (not box_text(), "text still shown"), timeout=10)
-        type_commit_enter("tarou", "太郎")
+        taro_end = type_commit_enter("tarou", "太郎")
         convert(os.path.join(start_dir, "two"), ["太郎c.txt"])
+
+        step("6. list two/ afresh, by way of its parent")
+        # The list still holds c.txt, renamed since: up to photos/ and back, so
+        # that a wrong rename below would show on disk.
+        click(session, *centre(win, TEXT1, dx=40))
+        session.run(["xdotool", "key", "--delay", "150", "Tab", "Tab", "Up", "Return"])
+        poll("the file list to show photos/' two files", lambda: lists(2), timeout=10)
+        session.run(["xdotool", "key", "--delay", "150", "Down", "Return"])
+        poll("the file list to show two/'s one file", lambda: lists(1), timeout=10)
+
+        step("7. Ctrl+A, hana (はな composed, not committed), a click on 変　　換")
+        # The click takes the focus from the name box, and Mozc commits はな
+        # there: the name changes under the click, which renames nothing. The
+        # preview then shows the name as captured, は, one character behind.
+        click(session, *centre(win, TEXT1, dx=80))
+        poll("Mozc to be on in the name box", mozc_on, timeout=10, interval=0.5)
+        session.run(["xdotool", "key", "ctrl+a"])
+        session.run(["xdotool", "type", "--delay", "80", "hana"])
+        poll("the composition in the name box", lambda: (box_text(), "the box is empty"),
+             timeout=20)
+        if preview_end() != taro_end:
+            raise Failure("composing hana changed the preview")
+        # Off the centre, which the next click takes: xdotool waits for the
+        # pointer to move.
+        click(session, *centre(win, COMMAND1, dx=20))
+        ha_end = poll("the commit to show in the preview",
+                      lambda: (preview_end() not in (None, taro_end), preview_end()), timeout=10)
+        char = (taro_end - bare) / 2
+        note(f"the preview holds {(ha_end - bare) / char:.2f} characters after the click")
+        if abs((ha_end - bare) / char - 1) > 0.2:
+            raise Failure(f"the preview holds {(ha_end - bare) / char:.2f} characters, want は")
+        # A run's message (finished, or an error) would come with the click's
+        # release, at once.
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            names = find_window(session, proc, "お知らせ")[1]
+            if len(names) > 1:
+                raise Failure(f"the click that brought the commit ran: windows {names}")
+            time.sleep(0.2)
+        two = listing(os.path.join(start_dir, "two"))
+        note(f"two/ holds {two}")
+        if two != ["太郎c.txt"]:
+            raise Failure(f"two/ holds {two} after the click that brought the commit")
+
+        step("8. the next click takes the name the preview shows")
+        convert(os.path.join(start_dir, "two"), ["は太郎c.txt"])
 
         Shot(session, os.path.join(args.artifacts, "e2e_input_method.png"))
         click(session, *centre(win, COMMAND2))
