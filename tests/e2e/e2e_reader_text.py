@@ -25,23 +25,11 @@ sys.path.insert(0, HERE)
 from xsession import Failure, Session, exit_on_signals, poll  # noqa: E402
 from e2e_window import (install_build, parse_args, report_failure, start_program,  # noqa: E402
                         wait_drawn)
-
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # A session bus that starts no service on demand: the accessibility bus is
 # started by the test itself.
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>{address}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+from e2e_input_method import BUS_CONFIG  # noqa: E402
+
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 NAME_BOX = "追加するFileName"
 TEXTS = ["", "ab cd", "ミモザの花。白い ab"]
 ANSWER_WITHIN_MS = 5000
