@@ -8,7 +8,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -136,8 +135,6 @@ FolderContents readFolder(const QByteArray &folder, std::optional<EntryKind> onl
         noteListedLooks(handle, contents.files);
     sortEntries(contents.files, MaxListedFiles);
     sortEntries(contents.folders);
-    if (contents.files.size() + contents.folders.size() >= 10000)
-        ::malloc_trim(0);
     contents.folder = std::move(handle);
     return contents;
 }
