@@ -14,6 +14,7 @@
 
 #include "Exec.h"
 #include "Rounds.h"
+#include "StallWatch.h"
 
 #include "core/BatchRename.h"
 #include "core/RenameSettings.h"
@@ -132,41 +133,6 @@ public:
     void endProgram() override {}
 };
 
-// Notes the longest time between two ticks of a 1 ms timer on this thread,
-// from start() to stop(): the longest time the event loop did not run.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last = bench::Clock::now();
-        m_timer.start();
-    }
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const auto now = bench::Clock::now();
-        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
-        m_last = now;
-    }
-    QTimer m_timer;
-    bench::Clock::time_point m_last;
-    double m_longest = 0;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -218,7 +184,7 @@ int main(int argc, char **argv)
         fail("no convert button or letter A in the window");
     QTest::mouseClick(option1, Qt::LeftButton);
 
-    StallMeter meter;
+    bench::StallWatch meter;
     const auto renameBack = [&] {
         for (const std::string &name : names)
             if (::rename((folder + "/A" + name).c_str(), (folder + "/" + name).c_str()) != 0)

@@ -15,6 +15,7 @@
 
 #include "Exec.h"
 #include "Rounds.h"
+#include "StallWatch.h"
 
 #include "platform/files/Drives.h"
 #include "platform/widgets/Desktop.h"
@@ -74,42 +75,6 @@ protected:
 
 private:
     QWidget *m_widget = nullptr;
-};
-
-// The longest time the event loop went without running its timers, from
-// start() to stop(): a 1 ms timer notes the gap between its ticks.
-class StallWatch : public QObject {
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last = bench::Clock::now();
-        m_timer.start();
-    }
-    double stop()
-    {
-        note();
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    void note()
-    {
-        const auto now = bench::Clock::now();
-        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
-        m_last = now;
-    }
-
-    QTimer m_timer;
-    bench::Clock::time_point m_last;
-    double m_longest = 0;
 };
 
 // A desktop that never waits for a person: a message would spoil the figure.
@@ -219,7 +184,7 @@ int main(int argc, char **argv)
     if (!dir1 || !label1 || !label5 || !text1)
         fail("a control is missing from the window");
     PaintWatch watch;
-    StallWatch stalls;
+    bench::StallWatch stalls;
     const QString topName = QFile::decodeName(top.mid(top.lastIndexOf('/') + 1));
 
     // The user double-clicks a folder below the folder shown, and waits until

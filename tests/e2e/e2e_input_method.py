@@ -68,6 +68,17 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   </policy>
 </busconfig>
 """
+
+
+def start_session_bus(session, root, bus, **options):
+    """Starts a session bus of the test's own at the socket path bus, from
+    BUS_CONFIG, and waits for it."""
+    bus_config = os.path.join(root, "bus.conf")
+    with open(bus_config, "w") as f:
+        f.write(BUS_CONFIG.format(address="unix:path=" + bus))
+    session.start("dbus", ["dbus-daemon", "--config-file=" + bus_config, "--nofork",
+                           "--nopidfile"], **options)
+    poll("the session bus", lambda: (os.path.exists(bus), "no socket yet"))
 FCITX_CONFIG = "[Behavior]\nActiveByDefault=True\nShareInputState=All\n"
 
 
@@ -183,12 +194,7 @@ def main():
         # A bus that starts no service on demand: the desktop's session bus
         # would start a second fcitx5 when the first call for it comes before
         # the test's own has taken its name.
-        bus_config = os.path.join(root, "bus.conf")
-        with open(bus_config, "w") as f:
-            f.write(BUS_CONFIG.format(address="unix:path=" + bus))
-        session.start("dbus", ["dbus-daemon", "--config-file=" + bus_config, "--nofork",
-                               "--nopidfile"], **as_user)
-        poll("the session bus", lambda: (os.path.exists(bus), "no socket yet"))
+        start_session_bus(session, root, bus, **as_user)
         wm = session.start("icewm", ["icewm"], **as_user)
 
         def wm_running():

@@ -27,7 +27,7 @@ from e2e_window import (install_build, parse_args, report_failure, start_program
                         wait_drawn)
 # A session bus that starts no service on demand: the accessibility bus is
 # started by the test itself.
-from e2e_input_method import BUS_CONFIG  # noqa: E402
+from e2e_input_method import start_session_bus  # noqa: E402
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 NAME_BOX = "追加するFileName"
@@ -102,12 +102,7 @@ def main():
                    # As under a screen reader, whatever the desktop's setting.
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         session.env = env
-        bus_config = os.path.join(root, "bus.conf")
-        with open(bus_config, "w") as f:
-            f.write(BUS_CONFIG.format(address="unix:path=" + bus))
-        session.start("dbus", ["dbus-daemon", "--config-file=" + bus_config, "--nofork",
-                               "--nopidfile"])
-        poll("the session bus", lambda: (os.path.exists(bus), "no socket yet"))
+        start_session_bus(session, root, bus)
         session.start("at-spi-bus", [BUS_LAUNCHER, "--launch-immediately"])
         poll("the accessibility bus",
              lambda: ("AT_SPI_BUS" in session.run(["xprop", "-root", "AT_SPI_BUS"], check=False),

@@ -36,7 +36,7 @@ sys.path.insert(0, HERE)
 from xsession import Failure, Session, exit_on_signals, poll  # noqa: E402
 from e2e_window import (install_build, parse_args, report_failure, start_program,  # noqa: E402
                         wait_active, wait_drawn)
-from e2e_input_method import BUS_CONFIG, end_marked  # noqa: E402
+from e2e_input_method import end_marked, start_session_bus  # noqa: E402
 
 SKIPPED = 77
 IN_NAMESPACE = "MIMOZA_READER_NAMESPACE"
@@ -161,12 +161,7 @@ def main():
                    SPEECHD_ADDRESS="unix_socket:" + os.path.join(root, "no-speech-dispatcher"))
         env.update([marker.split("=", 1)])
         session.env = env
-        bus_config = os.path.join(root, "bus.conf")
-        with open(bus_config, "w") as f:
-            f.write(BUS_CONFIG.format(address="unix:path=" + bus))
-        session.start("dbus", ["dbus-daemon", "--config-file=" + bus_config, "--nofork",
-                               "--nopidfile"])
-        poll("the session bus", lambda: (os.path.exists(bus), "no socket yet"))
+        start_session_bus(session, root, bus)
         # It starts the accessibility bus, whose registry it starts on demand.
         session.start("at-spi", [BUS_LAUNCHER, "--launch-immediately"])
         os.makedirs(os.path.join(home, ".icewm"))
