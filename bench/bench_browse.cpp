@@ -13,7 +13,6 @@
 // - one key press in the name box holding 100,000 characters, from the key to
 //   the repainted preview, against the same key press with 6 characters.
 
-#include "Exec.h"
 #include "Rounds.h"
 #include "StallWatch.h"
 
@@ -37,6 +36,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -111,22 +111,31 @@ QModelIndex findEntry(const QAbstractItemView *list, const QString &text)
 }
 
 // `ls -f | wc -l` in folder, through the shell as a user types it; fails
-// unless it counts entries (with "." and "..").
+// unless it counts entries (with "." and ".."). Started by posix_spawn, which
+// shares this process's memory with the child until the exec: a fork would
+// mark every page of the window's process copy-on-write, and the window's
+// next writes (a key in a long name writes hundreds to about 1,800 pages)
+// would each fault: a cost of the floor's start, which the program never
+// pays.
 double countWithLs(const QByteArray &folder, int entries)
 {
     int fds[2];
     if (::pipe(fds) != 0)
         fail("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    char sh[] = "sh", dashC[] = "-c", command[] = "ls -f | wc -l";
+    char *argv[] = {sh, dashC, command, nullptr};
     const bench::Clock::time_point start = bench::Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        if (::chdir(folder.constData()) != 0)
-            ::_exit(126);
-        bench::execArgv({"sh", "-c", "ls -f | wc -l"});
-    }
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        fail("cannot start sh");
     ::close(fds[1]);
     char text[32] = {};
     std::size_t got = 0;
