@@ -698,7 +698,10 @@ FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &ol
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
         return failure(folder, oldName, error);
     FsResult result = linkThenUnlink(folder, oldName, newName);
-    if (result.ok())
+    // Links work here once one was made: also when another program's change
+    // then stopped that rename.
+    if (result.ok() || result.failure == FsFailure::ChangedMeanwhile ||
+        result.failure == FsFailure::KeptAside)
         folder.noteLacksNoReplace();
     if (result.failure == FsFailure::NoSafeRename && error == EINVAL &&
         !result.fileSystem.startsWith(QLatin1String("fuse")))
