@@ -415,9 +415,11 @@ private Q_SLOTS:
         QCOMPARE(int(listing.entries.size()), 3);
 
         if (fsCase == QLatin1String("names let go after listing")) {
+            // A container may give root a read-only /proc/sys: then the
+            // kernel cannot be made to let the names go, and the row says so.
             QFile dropCaches(QStringLiteral("/proc/sys/vm/drop_caches"));
-            QVERIFY(dropCaches.open(QIODevice::WriteOnly));
-            QCOMPARE(dropCaches.write("2"), 1);
+            if (!dropCaches.open(QIODevice::WriteOnly) || dropCaches.write("2") != 1)
+                QSKIP("/proc/sys/vm/drop_caches cannot be written here");
         }
         if (fsCase == QLatin1String("taken name"))
             make(folder + "/xb.txt", "taken");
