@@ -600,9 +600,12 @@ FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
     const int fd = folder.fd();
     if (::renameat(fd, oldName.constData(), fd, aside.constData()) != 0) {
         const int error = errno;
-        if (error == ENAMETOOLONG) // the drive's names are shorter
-            return linkThenUnlink(folder, oldName, newName);
-        return failure(folder, oldName, error);
+        if (error == ENOENT || isConnectionLost(error))
+            return failure(folder, oldName, error);
+        // The hidden name may be too long for the server's names (sshfs
+        // answers that in several ways), or the move refused: the way with
+        // the mark asks what it needs, and tells its own failure.
+        return linkThenUnlink(folder, oldName, newName);
     }
     // Gives the file its old name back; the result, when that cannot be done.
     const auto putItBack = [&](bool isFolder) -> std::optional<FsResult> {
