@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -152,9 +153,11 @@ void sortEntries(std::vector<FolderEntry> &entries, std::size_t keep)
         });
         return;
     }
-    // Sort keys make each comparison a plain byte compare, which matters for
-    // folders of tens of thousands of files. The sort moves indices only: a
-    // sort key has no cheap move, and copying one costs two atomic counts.
+    // ICU could not be set up as Qt sets it up: Qt's own collator, whatever
+    // it makes of the locale. Sort keys make each comparison a plain byte compare,
+    // which matters for folders of tens of thousands of files. The sort moves
+    // indices only: a sort key has no cheap move, and copying one costs two
+    // atomic counts.
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
