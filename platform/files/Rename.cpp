@@ -655,11 +655,13 @@ FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
     if (!moved.looksLike(looked)) {
         // Not the listed file: its new name goes again (where it is still
         // that file, as a mark shows), and it gets its old name back.
-        if (madeError == 0 && made.looksLike(moved) &&
-            removeIfStill(folder, newName, moved, false, aside).how != Removal::Removed)
-            return {FsFailure::SecondNameLeft, 0, {}, newName};
+        std::optional<RemovalResult> undo;
+        if (madeError == 0 && made.looksLike(moved))
+            undo = removeIfStill(folder, newName, moved, false, aside);
         if (std::optional<FsResult> left = putItBack(false))
             return *left;
+        if (undo && undo->how != Removal::Removed && undo->how != Removal::Gone)
+            return {FsFailure::SecondNameLeft, undo->error, {}, newName};
         return {FsFailure::ChangedMeanwhile, 0, {}};
     }
     if (madeError != 0 || !made.looksLike(moved)) {
