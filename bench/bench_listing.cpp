@@ -4,8 +4,8 @@
 //  - a bare readdir loop, the physical floor of reading the folder;
 //  - readdir plus the same collator order (locale-aware, case-insensitive,
 //    ties by bytes), the floor of any listing in this order: it keeps the
-//    names, decodes each one to make the collator's sort key from it, and
-//    sorts indices.
+//    names, decodes each one to make the collator's sort key from it, packs
+//    the keys in one block, and sorts indices.
 // And a folder of 100,000 files, more than the list shows, through the same
 // two against `ls` in the C locale (sorted by bytes, to /dev/null) on it: the
 // CPU time of the ls process, as the listing's is of this one.
@@ -18,14 +18,13 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -36,6 +35,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unicode/ucol.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,10 +108,12 @@ double bareReaddir()
     return seconds;
 }
 
-// The floor of this order: the names kept, keyed by the collator from their
-// decoded texts, sorted; in the C locale, whose collation compares the UTF-8
-// of the texts byte by byte, the keys are the case-folded texts' UTF-8 in one
-// block (the least that order needs).
+// The floor of this order: the names kept, keyed from their decoded texts,
+// the keys packed in one block and compared byte by byte, indices sorted. In
+// the C locale, whose collation compares the UTF-8 of the texts byte by byte,
+// the key is the case-folded text's UTF-8; elsewhere it is ICU's sort key with
+// the settings of Qt's case-insensitive collator (the least that order needs:
+// Qt's own sort keys are the same bytes in two heap blocks each).
 double readdirSorted()
 {
     const double start = cpuNow();
@@ -122,36 +124,49 @@ double readdirSorted()
             names.emplace_back(entry->d_name);
     ::closedir(dir);
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QLocale locale = QLocale().collation();
+    UCollator *collator = nullptr;
+    if (locale.language() != QLocale::C) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator = ucol_open(locale.bcp47Name().toLatin1().replace('-', '_').constData(), &status);
+        ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        if (U_FAILURE(status)) {
+            std::fprintf(stderr, "bench_listing: no ICU collator for %s\n",
+                         qPrintable(locale.bcp47Name()));
+            std::exit(1);
+        }
+    }
+    QByteArray keys;
+    std::vector<qsizetype> ends;
+    ends.reserve(names.size());
+    std::uint8_t buffer[1024]; // the names here need far less
+    for (const QByteArray &name : names) {
+        const QString text = QString::fromUtf8(name);
+        if (collator) {
+            const std::int32_t length =
+                ucol_getSortKey(collator, reinterpret_cast<const UChar *>(text.constData()),
+                                std::int32_t(text.size()), buffer, std::int32_t(sizeof buffer));
+            keys.append(reinterpret_cast<const char *>(buffer), length - 1);
+        } else {
+            keys += text.toCaseFolded().toUtf8();
+        }
+        ends.push_back(keys.size());
+    }
+    const auto key = [&](std::size_t i) {
+        const qsizetype begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(keys.constData() + begin, std::size_t(ends[i] - begin));
+    };
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    if (collator.locale().language() == QLocale::C) {
-        QByteArray keys;
-        std::vector<qsizetype> ends;
-        ends.reserve(names.size());
-        for (const QByteArray &name : names) {
-            keys += QString::fromUtf8(name).toCaseFolded().toUtf8();
-            ends.push_back(keys.size());
-        }
-        const auto key = [&](std::size_t i) {
-            const qsizetype begin = i == 0 ? 0 : ends[i - 1];
-            return std::string_view(keys.constData() + begin, std::size_t(ends[i] - begin));
-        };
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = key(a).compare(key(b));
-            return c != 0 ? c < 0 : names[a] < names[b];
-        });
-    } else {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(names.size());
-        for (const QByteArray &name : names)
-            keys.push_back(collator.sortKey(QString::fromUtf8(name)));
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = keys[a].compare(keys[b]);
-            return c != 0 ? c < 0 : names[a] < names[b];
-        });
-    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = key(a).compare(key(b));
+        return c != 0 ? c < 0 : names[a] < names[b];
+    });
+    if (collator)
+        ucol_close(collator);
     const double seconds = cpuNow() - start;
     if (order.size() != std::size_t(FileCount))
         missed("readdir + sort", order.size());

@@ -12,7 +12,8 @@
 //
 // As a network user meets it: sshfs to a local sftp-server through a relay
 // (sftp_relay.py) that holds back each direction by 1 ms and by 10 ms, the
-// batch against the same bare linkat + unlinkat loop through that mount, in
+// batch (which there moves each old name aside, links the new name to it and
+// removes the hidden one) against the same bare linkat + unlinkat loop through that mount, in
 // rounds of their own (each takes seconds); and the SFTP requests per file
 // of each, counted in the relay.
 
@@ -566,9 +567,9 @@ int main()
                                   {}});
         remoteSubjects.push_back(
             {"renameListedFiles, " + folder.name, [f] { return batch(*f, false); }, {}});
-        remoteComparisons.push_back(
-            {"Rename 201 files on " + folder.name + " (link-then-unlink) vs bare linkat+unlinkat",
-             floor + 1, floor, 2.0});
+        remoteComparisons.push_back({"Rename 201 files on " + folder.name +
+                                         " (aside, link, unlink) vs bare linkat+unlinkat",
+                                     floor + 1, floor, 2.0});
     }
     if (!remoteSubjects.empty()) {
         std::printf("Renaming %d files on sshfs through a delaying relay\n", FileCount);

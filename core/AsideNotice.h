@@ -14,9 +14,12 @@ constexpr int AsideNoticeNames = 10;
 
 // The message that tells the user which hidden names of the program's own a
 // run found in folderPath and kept, each with the visible name it may be a
-// second name of, and what to do about them. Shown after the run's own
-// message; kept must not be empty.
+// second name of, and what to do about them; and which files, hidden by a
+// run cut short, got their names back (and so were not renamed by this run).
+// Shown after the run's own message; kept and givenBack must not both be
+// empty.
 platform::Message asideMessage(const QByteArray &folderPath,
-                               const std::vector<platform::KeptAsideName> &kept);
+                               const std::vector<platform::KeptAsideName> &kept,
+                               const std::vector<platform::KeptAsideName> &givenBack = {});
 
 } // namespace core

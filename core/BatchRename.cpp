@@ -53,8 +53,11 @@ BatchOutcome renameListedFiles(int count, const std::function<QByteArray(int)> &
     }
     // What a run cut short left: settled before anything else changes, so
     // that a hidden second name never outlives the file's visible one unseen.
-    if (count > 0 || (folder.isOpen() && platform::folderPlaceInTime(folder, folderPath) == 0))
-        outcome.keptAside = platform::settleAsideNames(folder).kept;
+    if (count > 0 || (folder.isOpen() && platform::folderPlaceInTime(folder, folderPath) == 0)) {
+        platform::AsideSettlement settled = platform::settleAsideNames(folder);
+        outcome.keptAside = std::move(settled.kept);
+        outcome.givenBack = std::move(settled.givenBack);
+    }
     for (int i = 0; i < count; ++i)
         table[std::size_t(i)] = entryAt(i);
 

@@ -51,6 +51,8 @@ struct BatchOutcome {
     // Hidden names of the program's own, left by a run cut short, that the
     // run found before its first rename and kept (see asideMessage).
     std::vector<platform::KeptAsideName> keptAside;
+    // Files hidden by a run cut short that the run gave their names back.
+    std::vector<platform::KeptAsideName> givenBack;
     // Finished or Failed after renames: the errno of the sync of the folder
     // that failed, so the renames may not be on the device yet; 0 when they
     // are, or when the drive cannot sync a folder.

@@ -3,8 +3,8 @@
 # are already there are left alone, so a second run costs one dpkg query.
 #
 #   deps.sh build   about a dozen packages: the compiler, CMake and Ninja, Qt 6
-#                   (Widgets, its platform plugins and Japanese texts), libmount
-#                   and the Japanese fonts the window is drawn with.
+#                   (Widgets, its platform plugins and Japanese texts), libmount,
+#                   ICU and the Japanese fonts the window is drawn with.
 #   deps.sh test    the build group and some forty more, for the tests only:
 #                   an X server, window managers and xdotool for the end-to-end
 #                   tests; the mkfs and check tools and FUSE drivers (ext4,
@@ -23,6 +23,8 @@ build_packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tool
     pkg-config libmount-dev libblkid-dev)
 # Qt's own texts in Japanese, loaded at start.
 build_packages+=(qt6-translations-l10n)
+# ICU's headers: the file order's sort keys are made by the ICU Qt Core is built on.
+build_packages+=(libicu-dev)
 # Real X server, window manager and input for the end-to-end tests; the
 # package and metadata checks (and the Latin face the guide shows code in); the benchmark library; the file systems that the
 # rename cases are run on (mkfs tools, FUSE drivers, loop devices), one of

@@ -28,6 +28,9 @@ enum class Left {
     FolderUnderName, // a folder under a hidden name
     OtherForms,      // names close to the program's own, and not of it
     SeveralSecond,   // two hidden second names of one file and one of another
+    CarriesName,     // a hidden name alone that carries the name c.txt (cut short before the link)
+    CarriesTaken,    // the same, with c.txt taken by another file since
+    CarriesSecond,   // a hidden name that carries c.txt, a second name of xc.txt
 };
 
 QStringList namesIn(const TempFolder &dir)
@@ -84,7 +87,7 @@ class AsideTest : public QObject {
         case Left::OtherForms:
             for (const char *name :
                  {".mimoza-aside-4242", ".mimoza-aside-x-1", ".mimoza-aside-4242-1.txt",
-                  ".mimoza-aside--1", ".mimoza-aside-4242-"})
+                  ".mimoza-aside--1", ".mimoza-aside-4242-", ".mimoza-aside-4242-1-"})
                 dir.make(name, "c");
             break;
         case Left::SeveralSecond:
@@ -94,54 +97,81 @@ class AsideTest : public QObject {
             link(dir, "xc.txt", ".mimoza-aside-4242-2");
             link(dir, "xd.txt", ".mimoza-aside-99-7");
             break;
+        case Left::CarriesName:
+            dir.make(".mimoza-aside-4242-1-c.txt", "c");
+            break;
+        case Left::CarriesTaken:
+            dir.make(".mimoza-aside-4242-1-c.txt", "c");
+            dir.make("c.txt", "other");
+            break;
+        case Left::CarriesSecond:
+            dir.make("xc.txt", "c");
+            link(dir, "xc.txt", ".mimoza-aside-4242-1-c.txt");
+            break;
         }
     }
 
 private Q_SLOTS:
     // Each row: what the folder held besides a.txt and b.txt, what it holds
-    // after a run with the prefix "y" over the listed a.txt and b.txt, and the
-    // hidden names the run kept ("name>visible name").
+    // after a run with the prefix "y" over the listed a.txt and b.txt, the
+    // hidden names the run kept ("name>visible name"), and those it gave
+    // back the name they carry ("name>that name").
     void leftNamesSettled_data()
     {
         QTest::addColumn<Left>("left");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("givenBack");
         const QStringList renamed{QStringLiteral("ya.txt"), QStringLiteral("yb.txt")};
         QTest::newRow("second name of a renamed file: removed")
-            << Left::SecondName << renamed + QStringList{QStringLiteral("xc.txt")} << QStringList{};
+            << Left::SecondName << renamed + QStringList{QStringLiteral("xc.txt")} << QStringList{}
+            << QStringList{};
         QTest::newRow("the only name of a file: kept and told")
             << Left::OnlyName << QStringList{QStringLiteral(".mimoza-aside-4242-1")} + renamed
-            << QStringList{QStringLiteral(".mimoza-aside-4242-1>")};
+            << QStringList{QStringLiteral(".mimoza-aside-4242-1>")} << QStringList{};
         QTest::newRow("another file that looks the same: kept, told with it")
             << Left::LookAlikeCopy
             << QStringList{QStringLiteral(".mimoza-aside-4242-1")} + renamed +
                    QStringList{QStringLiteral("xc.txt")}
-            << QStringList{QStringLiteral(".mimoza-aside-4242-1>xc.txt")};
+            << QStringList{QStringLiteral(".mimoza-aside-4242-1>xc.txt")} << QStringList{};
         QTest::newRow("second name of a dot-file alone: kept and told")
             << Left::DotFileSecond
             << QStringList{QStringLiteral(".c.txt"), QStringLiteral(".mimoza-aside-4242-1")} +
                    renamed
-            << QStringList{QStringLiteral(".mimoza-aside-4242-1>")};
+            << QStringList{QStringLiteral(".mimoza-aside-4242-1>")} << QStringList{};
         QTest::newRow("a folder under the name: kept and told")
             << Left::FolderUnderName
             << QStringList{QStringLiteral(".mimoza-aside-4242-1")} + renamed
-            << QStringList{QStringLiteral(".mimoza-aside-4242-1>")};
-        QStringList others{QStringLiteral(".mimoza-aside--1"), QStringLiteral(".mimoza-aside-4242"),
-                           QStringLiteral(".mimoza-aside-4242-"),
-                           QStringLiteral(".mimoza-aside-4242-1.txt"),
-                           QStringLiteral(".mimoza-aside-x-1")};
+            << QStringList{QStringLiteral(".mimoza-aside-4242-1>")} << QStringList{};
+        QStringList others{
+            QStringLiteral(".mimoza-aside--1"),         QStringLiteral(".mimoza-aside-4242"),
+            QStringLiteral(".mimoza-aside-4242-"),      QStringLiteral(".mimoza-aside-4242-1-"),
+            QStringLiteral(".mimoza-aside-4242-1.txt"), QStringLiteral(".mimoza-aside-x-1")};
         QTest::newRow("names of other forms: untouched, untold")
-            << Left::OtherForms << others + renamed << QStringList{};
+            << Left::OtherForms << others + renamed << QStringList{} << QStringList{};
         QTest::newRow("several second names, of two files: all removed")
             << Left::SeveralSecond
             << renamed + QStringList{QStringLiteral("xc.txt"), QStringLiteral("xd.txt")}
-            << QStringList{};
+            << QStringList{} << QStringList{};
+        QTest::newRow("only name, carrying its old name: given back")
+            << Left::CarriesName << renamed + QStringList{QStringLiteral("c.txt")} << QStringList{}
+            << QStringList{QStringLiteral(".mimoza-aside-4242-1-c.txt>c.txt")};
+        QTest::newRow("only name, its old name taken since: kept and told")
+            << Left::CarriesTaken
+            << QStringList{QStringLiteral(".mimoza-aside-4242-1-c.txt")} + renamed +
+                   QStringList{QStringLiteral("c.txt")}
+            << QStringList{QStringLiteral(".mimoza-aside-4242-1-c.txt>")} << QStringList{};
+        QTest::newRow("carrying its old name, a second name: removed")
+            << Left::CarriesSecond << renamed + QStringList{QStringLiteral("xc.txt")}
+            << QStringList{} << QStringList{};
     }
+
     void leftNamesSettled()
     {
         QFETCH(Left, left);
         QFETCH(QStringList, after);
         QFETCH(QStringList, kept);
+        QFETCH(QStringList, givenBack);
         after.sort();
         TempFolder dir;
         prepare(dir, left);
@@ -165,10 +195,16 @@ private Q_SLOTS:
         }
         told.sort();
         QCOMPARE(told, kept);
+        QStringList back;
+        for (const platform::KeptAsideName &name : outcome.givenBack)
+            back.append(QFile::decodeName(name.name) + u'>' + QFile::decodeName(name.visible));
+        QCOMPARE(back, givenBack);
         // Nothing lost: every name kept has its contents; a renamed file has
         // the contents of its old name.
         for (const QString &name : after) {
-            const QString was = name.startsWith(u'y') ? name.mid(1) : name;
+            QString was = name.startsWith(u'y') ? name.mid(1) : name;
+            if (!contents.contains(was)) // given back: it was under a hidden name
+                was = QStringLiteral(".mimoza-aside-4242-1-") + was;
             QVERIFY2(contents.contains(was), qPrintable(name));
             if (!QFileInfo(QFile::decodeName(dir.file(QFile::encodeName(name)))).isDir())
                 QCOMPARE(dir.contents(QFile::encodeName(name)), contents[was]);
@@ -266,6 +302,24 @@ private Q_SLOTS:
         QCOMPARE(message.text, text);
         QCOMPARE(int(message.icon), int(platform::MessageIcon::Exclamation));
         QCOMPARE(message.title, QStringLiteral(u"お知らせ"));
+    }
+
+    // Files given back the names they carry are told apart from those kept:
+    // they are visible again, and this run did not rename them.
+    void givenBackNotice()
+    {
+        const QString back =
+            QStringLiteral(u"フォルダー「/d」で、前の変換が途中で止まって隠しファイルに"
+                           u"なっていたファイルに、元の名前を戻しました。"
+                           u"今回の変換では、名前を変えていません。\n・「c.txt」");
+        const std::vector<platform::KeptAsideName> givenBack{
+            {".mimoza-aside-1-1-c.txt", "c.txt", 0}};
+        QCOMPARE(core::asideMessage("/d", {}, givenBack).text, back);
+        const QString both =
+            core::asideMessage("/d", {{".mimoza-aside-1-2", {}, 0}}, givenBack).text;
+        QVERIFY2(both.startsWith(back + u'\n' + QStringLiteral(u"フォルダー「/d」に、")),
+                 qPrintable(both));
+        QVERIFY2(both.contains(QStringLiteral(u"・「.mimoza-aside-1-2」")), qPrintable(both));
     }
 
     // A name of the longest kind (255 bytes; a path far longer) keeps its

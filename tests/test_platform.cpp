@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QHelpEvent>
@@ -1281,6 +1282,71 @@ private Q_SLOTS:
         std::vector<platform::FolderEntry> kept = entriesOf(names);
         platform::sortEntries(kept, std::size_t(keep));
         QCOMPARE(this->names(kept), this->names(full).mid(0, keep));
+    }
+
+    // Outside the C locale the order is the one Qt's collator gives (case
+    // ignored, accents and widths not, digits one by one, punctuation
+    // counted), equal keys kept apart by the names' bytes, where the keys are
+    // made without it: each name below tells a wrong setting or locale. The
+    // row "environment" takes the locale from LC_ALL, LC_COLLATE or LANG, as
+    // the program does; CTest runs it under each locale it sorts in but C.
+    void sortMatchesQtsCollator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"ja_JP", "en_US", "sv_SE", "tr_TR", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+        // The C locale has an order of its own (sortFollowsTheLocale).
+        if (QLocale().collation().language() != QLocale::C)
+            QTest::newRow("environment") << QString();
+    }
+    void sortMatchesQtsCollator()
+    {
+        QFETCH(QString, locale);
+        if (!locale.isEmpty())
+            QLocale::setDefault(QLocale(locale));
+        struct RestoreLocale {
+            ~RestoreLocale() { QLocale::setDefault(QLocale::system()); }
+        } restore;
+        QCollator collator;
+        QVERIFY(collator.locale().language() != QLocale::C);
+
+        const QList<QByteArray> names{
+            // kana and its widths and kinds, kanji by reading, outside the BMP
+            "\xe3\x83\xa1\xe3\x83\xa2", "\xe3\x82\x81\xe3\x82\x82", "\xef\xbe\x92\xef\xbe\x93",
+            "\xe5\x86\x99\xe7\x9c\x9f", "\xe4\xba\x9c", "\xe4\xb8\x80", "\xf0\xa0\xae\xb7",
+            // full-width and half-width Latin and digits, case
+            "\xef\xbc\xa1\xef\xbc\xa2\xef\xbc\xa3", "ABC", "abc", "README", "Readme", "readme",
+            "\xef\xbc\x92", "2", "file10", "file2", "file1",
+            // accents, composed and not, marks in and out of their canonical order
+            "caf\xc3\xa9", "cafe\xcc\x81", "cafe", "Caf\xc3\xa9", "caf\xc3\xa8",
+            "a\xcc\xa3\xcc\x82", "\xc3\xa2\xcc\xa3", "\xe1\xba\xad", "\xc3\xb6", "o", "z",
+            "\xc3\x9f", "ss", "\xc4\xb1", "i", "I", "\xc4\xb0", "\xe4\xb8\xad", "\xe6\x96\x87",
+            // punctuation, spaces, a control character, one name the start of another
+            "a b", "a-b", "a_b", "a.b", "ab", "a", "(a)", "#1", "~x", "\001a",
+            // invalid UTF-8, shown as the same replacement character
+            "a\xff", "a\xfe", "\xff\xfe", "a\xef\xbf\xbd"};
+
+        // What the listing sorted by before: Qt's sort keys, ties by bytes.
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        QList<QByteArray> expected = names;
+        std::sort(expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+            const int c = collator.sortKey(platform::FolderEntry{a}.display())
+                              .compare(collator.sortKey(platform::FolderEntry{b}.display()));
+            return c != 0 ? c < 0 : a < b;
+        });
+
+        QList<QByteArray> shuffled = names;
+        std::mt19937 random(7);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        std::vector<platform::FolderEntry> all, kept;
+        for (const QByteArray &name : shuffled) {
+            all.push_back({name});
+            kept.push_back({name});
+        }
+        platform::sortEntries(all);
+        QCOMPARE(this->names(all), expected);
+        platform::sortEntries(kept, 20);
+        QCOMPARE(this->names(kept), expected.mid(0, 20));
     }
 
     // A screen reader asks the name box for a piece of its text around an

@@ -422,8 +422,9 @@ void Form1::RunBatchRename()
     m_desktop.messageBox(core::batchMessage(outcome));
     // What a run cut short had left and this run did not remove: told after
     // the run's own message, which closes the run as it always does.
-    if (!outcome.keptAside.empty())
-        m_desktop.messageBox(core::asideMessage(outcome.folderPath, outcome.keptAside));
+    if (!outcome.keptAside.empty() || !outcome.givenBack.empty())
+        m_desktop.messageBox(
+            core::asideMessage(outcome.folderPath, outcome.keptAside, outcome.givenBack));
 }
 
 void Form1::changeEvent(QEvent *event)

@@ -79,6 +79,7 @@ void settleOne(const FolderHandle &folder, const QByteArray &aside,
         return;
     }
     KeptAsideName kept{aside, {}, 0};
+    bool removalTried = false;
     if (S_ISREG(seen.mode)) {
         for (const QByteArray &name : visible) {
             // What the kernel has kept rules out most names at no cost; only
@@ -99,6 +100,7 @@ void settleOne(const FolderHandle &folder, const QByteArray &aside,
             bool byNumber = false;
             if (!provenSameFile(folder, aside, seen, name, look, byNumber))
                 continue;
+            removalTried = true;
             const GuardedRemoval removal = removeSecondName(folder, aside, seen, byNumber, name);
             if (removal.removed) {
                 ++settlement.removed;
@@ -108,25 +110,58 @@ void settleOne(const FolderHandle &folder, const QByteArray &aside,
             break;
         }
     }
+    // Moved aside before its new name was made, and cut short there: the
+    // file may have no other name. It gets back the one it had, if free.
+    const QByteArray origin = asideOrigin(aside);
+    if (!removalTried && !origin.isEmpty() && S_ISREG(seen.mode)) {
+        const int error = giveNameBack(folder, aside, origin);
+        if (error == 0) {
+            settlement.givenBack.push_back({aside, origin, 0});
+            return;
+        }
+        if (error != EEXIST)
+            kept.error = error;
+    }
     settlement.kept.push_back(kept);
+}
+
+// .mimoza-aside-<process>-<n>, both numbers in decimal digits, then either
+// the end or -<the name the file had>: where that name starts (0: nowhere),
+// or -1 for another form.
+qsizetype originAt(QByteArrayView name)
+{
+    constexpr QByteArrayView stem(".mimoza-aside-");
+    if (!name.startsWith(stem))
+        return -1;
+    qsizetype at = stem.size();
+    for (int number = 0; number < 2; ++number) {
+        const qsizetype start = at;
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+            ++at;
+        if (at == start)
+            return -1;
+        if (number == 0) {
+            if (at == name.size() || name[at] != '-')
+                return -1;
+            ++at;
+        }
+    }
+    if (at == name.size())
+        return 0;
+    return name[at] == '-' && at + 1 < name.size() ? at + 1 : -1;
 }
 
 } // namespace
 
 bool isAsideName(QByteArrayView name)
 {
-    // .mimoza-aside-<process>-<n>, both numbers in decimal digits.
-    constexpr QByteArrayView stem(".mimoza-aside-");
-    if (!name.startsWith(stem))
-        return false;
-    const QByteArrayView rest = name.sliced(stem.size());
-    const qsizetype dash = rest.indexOf('-');
-    if (dash <= 0 || dash == rest.size() - 1)
-        return false;
-    for (qsizetype i = 0; i < rest.size(); ++i)
-        if (i != dash && (rest[i] < '0' || rest[i] > '9'))
-            return false;
-    return true;
+    return originAt(name) >= 0;
+}
+
+QByteArray asideOrigin(QByteArrayView aside)
+{
+    const qsizetype at = originAt(aside);
+    return at > 0 ? aside.sliced(at).toByteArray() : QByteArray();
 }
 
 AsideSettlement settleAsideNames(const FolderHandle &folder)

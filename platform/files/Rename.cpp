@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
@@ -89,6 +90,16 @@ QByteArray asideName()
     }
     return ".mimoza-aside-" + QByteArray::number(::getpid()) + '-' +
            QByteArray::number(qulonglong(random));
+}
+
+// The same, carrying the name the file had (.mimoza-aside-<process>-<n>-<name>),
+// for a file that has no other name while it bears it: a run cut short then
+// leaves what a later one needs to give the file its name back. Empty when
+// that would be longer than a name may be.
+QByteArray asideNameFrom(const QByteArray &name)
+{
+    QByteArray aside = asideName() + '-' + name;
+    return aside.size() <= NAME_MAX ? aside : QByteArray();
 }
 
 // Runs look (it only reads) while change runs: on a far drive (FUSE) each
@@ -402,6 +413,12 @@ std::optional<bool> sameFileByMark(const FolderHandle &folder, const QByteArray 
     return markedAlike(folder, name, other, look);
 }
 
+int giveNameBack(const FolderHandle &folder, const QByteArray &aside, const QByteArray &name)
+{
+    const RemovalResult back = giveBack(folder, name, aside);
+    return back.how == Removal::PutBack ? 0 : back.error;
+}
+
 GuardedRemoval removeSecondName(const FolderHandle &folder, const QByteArray &name,
                                 const FileLook &expected, bool byNumber, const QByteArray &other)
 {
@@ -538,11 +555,139 @@ FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
     return {FsFailure::ChangedMeanwhile, 0, {}};
 }
 
+// Gives the file moved to aside its name back, whatever it is: with a link,
+// which never replaces; where no link can be made (a folder), by a move, only
+// when the name is free a moment before.
+RemovalResult putBack(const FolderHandle &folder, const QByteArray &name, const QByteArray &aside,
+                      bool isFolder)
+{
+    if (!isFolder) {
+        RemovalResult back = giveBack(folder, name, aside);
+        if (back.how != Removal::KeptAside || back.error == EEXIST)
+            return back;
+    }
+    FileLook taken;
+    const int looked = freshLook(folder, name, taken);
+    if (looked == 0)
+        return {Removal::KeptAside, EEXIST, aside};
+    if (looked != ENOENT)
+        return {Removal::Failed, looked, aside};
+    const int fd = folder.fd();
+    if (::renameat(fd, aside.constData(), fd, name.constData()) != 0)
+        return {Removal::Failed, errno, aside};
+    return {Removal::PutBack};
+}
+
+// The two steps the other way round, where only a mark could show that two
+// names are one file (sshfs, whose numbers go by name): the old name is moved
+// to a hidden name of the program's own first, and the new name is linked to
+// that one. The new name is then, by construction, the very file that was
+// moved, and no other program uses the hidden name: it can go without the
+// mark, which cost 5 of the 12 round trips a file of the other way (7 here).
+// While the old name is free, another program may save under it: that save
+// simply stays. A run cut short between the move and the link leaves the
+// file under the hidden name alone; that name carries the old one, and the
+// next run gives it back (settleAsideNames).
+FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
+                       const QByteArray &newName)
+{
+    const QByteArray aside = asideNameFrom(oldName);
+    if (aside.isEmpty()) // a name too long to carry: the way with the mark
+        return linkThenUnlink(folder, oldName, newName);
+    FileLook looked;
+    if (FsResult listed = checkListed(folder, oldName, looked); !listed.ok())
+        return listed;
+    const int fd = folder.fd();
+    if (::renameat(fd, oldName.constData(), fd, aside.constData()) != 0) {
+        const int error = errno;
+        if (error == ENOENT || isConnectionLost(error))
+            return failure(folder, oldName, error);
+        // The hidden name may be too long for the server's names (sshfs
+        // answers that in several ways), or the move refused: the way with
+        // the mark asks what it needs, and tells its own failure.
+        return linkThenUnlink(folder, oldName, newName);
+    }
+    // Gives the file its old name back; the result, when that cannot be done.
+    const auto putItBack = [&](bool isFolder) -> std::optional<FsResult> {
+        const RemovalResult back = putBack(folder, oldName, aside, isFolder);
+        if (back.how == Removal::KeptAside)
+            return FsResult{FsFailure::KeptAside, 0, {}, back.aside};
+        if (back.how != Removal::PutBack)
+            return FsResult{FsFailure::SecondNameLeft, back.error, {}, back.aside};
+        return std::nullopt;
+    };
+    // A link fails with EEXIST on a taken name, so nothing is ever replaced.
+    if (calls.linkat(fd, aside.constData(), fd, newName.constData(), 0) != 0) {
+        const int error = errno;
+        if (std::optional<FsResult> left = putItBack(false))
+            return *left;
+        // A folder put under the name since the look: the kernel refuses to
+        // link folders.
+        FileLook now;
+        if ((error == EPERM || error == EACCES) && freshLook(folder, oldName, now) == 0 &&
+            S_ISDIR(now.mode))
+            return {FsFailure::NowAFolder, 0, {}};
+        struct stat st {};
+        if (error == EPERM && ::fstatat(fd, oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            linkIsProtected(folder, oldName, st))
+            return FsResult::fromErrno(EPERM);
+        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+            return {FsFailure::NoSafeRename, error, fileSystemName(folder)};
+        if (error == EEXIST)
+            return takenName(folder, oldName, newName);
+        return failure(folder, oldName, error);
+    }
+    if (calls.afterLink)
+        calls.afterLink(fd, oldName.constData(), newName.constData());
+
+    // What was moved must be the file looked at before (else another
+    // program put its own under the old name since that look), and the new
+    // name must still be it (else another program saved over it): both
+    // looks are asked together.
+    FileLook moved;
+    FileLook made;
+    int movedError = 0;
+    int madeError = 0;
+    alongside([&] { movedError = freshLook(folder, aside, moved); },
+              [&] { madeError = freshLook(folder, newName, made); });
+    if (movedError != 0) // the drive cannot tell: both names stay
+        return {FsFailure::SecondNameLeft, movedError, {}, aside};
+    if (!moved.looksLike(looked)) {
+        // Not the listed file: its new name goes again (where it is still
+        // that file, as a mark shows), and it gets its old name back.
+        std::optional<RemovalResult> undo;
+        if (madeError == 0 && made.looksLike(moved))
+            undo = removeIfStill(folder, newName, moved, false, aside);
+        if (std::optional<FsResult> left = putItBack(false))
+            return *left;
+        if (undo && undo->how != Removal::Removed && undo->how != Removal::Gone)
+            return {FsFailure::SecondNameLeft, undo->error, {}, newName};
+        return {FsFailure::ChangedMeanwhile, 0, {}};
+    }
+    if (madeError != 0 || !made.looksLike(moved)) {
+        // Saved over, or removed, by another program: that file stays, and
+        // the renamed one goes back under its old name.
+        if (std::optional<FsResult> left = putItBack(false))
+            return *left;
+        if (madeError != 0 && madeError != ENOENT) // the drive cannot tell
+            return {FsFailure::SecondNameLeft, madeError, {}, oldName};
+        return {FsFailure::ChangedMeanwhile, 0, {}};
+    }
+    startLookAhead(); // the next file's look, while the hidden name goes
+    if (calls.unlinkat(fd, aside.constData(), 0) != 0 && errno != ENOENT)
+        return {FsFailure::SecondNameLeft, errno, {}, aside};
+    return {};
+}
+
 FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &oldName,
                                 const QByteArray &newName)
 {
+    // Once a link has served here, where numbers go by name the other way
+    // round; the first file tells whether links work at all.
     if (folder.lacksNoReplace())
-        return linkThenUnlink(folder, oldName, newName);
+        return folder.onFuse() && !folder.numbersFollowFiles()
+                   ? asideThenLink(folder, oldName, newName)
+                   : linkThenUnlink(folder, oldName, newName);
     FileLook look;
     if (FsResult listed = checkListed(folder, oldName, look); !listed.ok())
         return listed;
@@ -558,7 +703,10 @@ FsResult renameWithoutReplacing(const FolderHandle &folder, const QByteArray &ol
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
         return failure(folder, oldName, error);
     FsResult result = linkThenUnlink(folder, oldName, newName);
-    if (result.ok())
+    // Links work here once one was made: also when another program's change
+    // then stopped that rename.
+    if (result.ok() || result.failure == FsFailure::ChangedMeanwhile ||
+        result.failure == FsFailure::KeptAside)
         folder.noteLacksNoReplace();
     if (result.failure == FsFailure::NoSafeRename && error == EINVAL &&
         !result.fileSystem.startsWith(QLatin1String("fuse")))

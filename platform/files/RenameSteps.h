@@ -22,6 +22,11 @@ int lookAfresh(const FolderHandle &folder, const QByteArray &name, FileLook &loo
 std::optional<bool> sameFileByMark(const FolderHandle &folder, const QByteArray &name,
                                    const QByteArray &other, const FileLook &look);
 
+// Gives the file under the hidden name aside the name it had, with a link
+// (which never replaces), then removes the hidden name: 0, or the errno
+// (EEXIST: the name is taken).
+int giveNameBack(const FolderHandle &folder, const QByteArray &aside, const QByteArray &name);
+
 struct GuardedRemoval {
     bool removed = false; // gone: removed here, or by another program meanwhile
     int error = 0;        // the errno, when a step failed

@@ -31,5 +31,7 @@ int main(int argc, char **argv)
     for (const platform::KeptAsideName &kept : outcome.keptAside)
         std::printf("kept %s %s %d\n", kept.name.constData(),
                     kept.visible.isEmpty() ? "-" : kept.visible.constData(), kept.error);
+    for (const platform::KeptAsideName &back : outcome.givenBack)
+        std::printf("back %s %s\n", back.name.constData(), back.visible.constData());
     return 0;
 }

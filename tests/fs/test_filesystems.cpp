@@ -72,14 +72,16 @@ void saveOverOldNameFarSide(int, const char *oldName, const char *)
 }
 
 // As saveOverOldNameFarSide, with a save of the listed file's size and
-// modification time: "S" for "2".
-void saveAlikeOverOldNameFarSide(int, const char *oldName, const char *)
+// modification time: "S" for "2". The times are taken from the old name, or
+// from the new one where the old name was moved aside before the link.
+void saveAlikeOverOldNameFarSide(int, const char *oldName, const char *newName)
 {
     if (savedOverName != oldName)
         return;
     struct stat listed {};
     QFile file(QFile::decodeName(farFolder + "/save.tmp"));
-    if (::stat((farFolder + '/' + oldName).constData(), &listed) == 0 &&
+    if ((::stat((farFolder + '/' + oldName).constData(), &listed) == 0 ||
+         ::stat((farFolder + '/' + newName).constData(), &listed) == 0) &&
         file.open(QIODevice::WriteOnly) && file.write("S") == 1) {
         file.close();
         const struct timespec times[2] = {listed.st_atim, listed.st_mtim};
@@ -257,13 +259,15 @@ private Q_SLOTS:
             // sshfs gives each name a number of its own, by its path.
             const bool numbersByPath = m.name == QLatin1String("sshfs");
             // The other program's save over b.txt between the two steps is
-            // kept; where numbers tell, xb.txt goes again, else it stays (the
-            // listed file, under its new name: nothing can show it is the
-            // link, so nothing is removed).
+            // kept, and xb.txt goes again. Where numbers go by name, b.txt
+            // is moved aside before xb.txt is made from it: the save finds
+            // the name free, and both it and the renamed file stay.
             QStringList savedOver{QStringLiteral("b.txt=new save"), QStringLiteral("c.txt=3"),
                                   QStringLiteral("xa.txt=1")};
             if (numbersByPath)
-                savedOver.append(QStringLiteral("xb.txt=2"));
+                savedOver =
+                    QStringList{QStringLiteral("b.txt=new save"), QStringLiteral("xa.txt=1"),
+                                QStringLiteral("xb.txt=2"), QStringLiteral("xc.txt=3")};
             auto refusedWith = [&](const QByteArray &prefix) {
                 return failedText(QStringLiteral("a.txt"),
                                   QString::fromUtf8(prefix) + QStringLiteral("a.txt"),
@@ -315,24 +319,20 @@ private Q_SLOTS:
                                           QStringLiteral("/folder swapped after listing"))),
                 {QStringLiteral("a.txt=other"), QStringLiteral("b.txt=other"),
                  QStringLiteral("c.txt=other")});
-            row("old name saved over between link and unlink", "x",
-                m.noSafeRename ? refusedWith("x")
-                               : failedText(QStringLiteral("b.txt"), QStringLiteral("xb.txt"),
-                                            platform::renameFailureText(
-                                                {platform::FsFailure::ChangedMeanwhile, 0, {}}),
-                                            1),
+            const QString savedOverShown = m.noSafeRename  ? refusedWith("x")
+                                           : numbersByPath ? finished
+                                                           : failed("b.txt", changed, 1);
+            row("old name saved over between link and unlink", "x", savedOverShown,
                 m.noSafeRename ? untouched : savedOver, !m.linkWay);
             if (!m.farSide.isEmpty()) {
-                row("old name saved on the far side between link and unlink", "x",
-                    failed("b.txt", changed, 1), savedOver);
+                row("old name saved on the far side between link and unlink", "x", savedOverShown,
+                    savedOver);
                 // The same size and second as the listed file: only a mark
                 // set on one name and looked for under the other tells them.
-                QStringList alike{QStringLiteral("b.txt=S"), QStringLiteral("c.txt=3"),
-                                  QStringLiteral("xa.txt=1")};
-                if (numbersByPath)
-                    alike.append(QStringLiteral("xb.txt=2"));
+                QStringList alike = savedOver;
+                alike.replaceInStrings(QStringLiteral("new save"), QStringLiteral("S"));
                 row("old name saved alike on the far side between link and unlink", "x",
-                    failed("b.txt", changed, 1), alike);
+                    savedOverShown, alike);
             }
             row("new name saved over between link and unlink", "x",
                 m.noSafeRename ? refusedWith("x") : failed("b.txt", changed, 1),
@@ -415,9 +415,11 @@ private Q_SLOTS:
         QCOMPARE(int(listing.entries.size()), 3);
 
         if (fsCase == QLatin1String("names let go after listing")) {
+            // A container may give root a read-only /proc/sys: then the
+            // kernel cannot be made to let the names go, and the row says so.
             QFile dropCaches(QStringLiteral("/proc/sys/vm/drop_caches"));
-            QVERIFY(dropCaches.open(QIODevice::WriteOnly));
-            QCOMPARE(dropCaches.write("2"), 1);
+            if (!dropCaches.open(QIODevice::WriteOnly) || dropCaches.write("2") != 1)
+                QSKIP("/proc/sys/vm/drop_caches cannot be written here");
         }
         if (fsCase == QLatin1String("taken name"))
             make(folder + "/xb.txt", "taken");
