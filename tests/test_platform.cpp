@@ -43,7 +43,6 @@
 #include <random>
 #include <string>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -1522,44 +1521,6 @@ private Q_SLOTS:
         QTest::keyClick(&box, Qt::Key_B); // the whole text typed over
         QVERIFY(!isPlain());
         QCOMPARE(box.font(), designed); // the face, size and weight untouched
-    }
-
-    // Once the box has held a long text, what one key frees is there for the
-    // next: a block the size of a long text's layout (or up to the largest
-    // kept in the heap), freed and asked for again, comes back without
-    // fresh pages. By default the second one is faulted in anew.
-    void nameBoxKeepsLayoutMemory_data()
-    {
-        QTest::addColumn<int>("mebibytes");
-        QTest::newRow("a layout of 100,000 characters") << 4;
-        QTest::newRow("a far longer text") << 16;
-        QTest::newRow("near the largest kept") << 30;
-    }
-    void nameBoxKeepsLayoutMemory()
-    {
-#ifdef __SANITIZE_ADDRESS__
-        QSKIP("the address sanitizer's allocator stands in for the C library's");
-#endif
-        QFETCH(int, mebibytes);
-        platform::NameBox box;
-        box.setText(QString(platform::NameBox::PlainLayoutFrom, u'x'));
-        const std::size_t size = std::size_t(mebibytes) << 20;
-        const long pages = long(size / 4096);
-        const auto faultsToFill = [size] {
-            rusage before{}, after{};
-            ::getrusage(RUSAGE_THREAD, &before);
-            auto *block = static_cast<volatile char *>(std::malloc(size));
-            for (std::size_t at = 0; at < size; at += 4096)
-                block[at] = 1;
-            std::free(const_cast<char *>(block));
-            ::getrusage(RUSAGE_THREAD, &after);
-            return after.ru_minflt - before.ru_minflt;
-        };
-        faultsToFill(); // the heap may have to grow once
-        const long again = faultsToFill();
-        QVERIFY2(
-            again < pages / 100,
-            qPrintable(QStringLiteral("%1 of %2 pages faulted in again").arg(again).arg(pages)));
     }
 
     // A path too long for its display is cut in the middle with "…", so that

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <malloc.h>
 
 namespace platform {
 
@@ -236,26 +235,6 @@ QAccessibleInterface *nameBoxReader(const QString &className, QObject *object)
     return nullptr;
 }
 
-// A key in a long text has the toolkit lay the whole line out anew, and
-// measure it again at the repaint: megabytes, the size of what the previous
-// key freed. By default the C library hands freed memory at the top of its
-// heap back to the system, and serves blocks above a threshold that moves
-// with what was freed before straight from the system; whether a key finds
-// its memory in the heap or has it faulted in afresh, page by page (which
-// can cost as much as the layout itself), then depends on what the process
-// did earlier. From the first long text on, the thresholds stay where the
-// library's own rule ends up after a large block: blocks up to 32 MiB come
-// from the heap, and up to 64 MiB freed at its top is kept. Not before, so
-// that the start and the listings keep the default's lower peak. Both are
-// set: setting one alone stops the library moving the other, which faults
-// in more than the default does.
-void keepLayoutMemory()
-{
-    static const bool kept =
-        (mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1) && (mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1);
-    Q_UNUSED(kept);
-}
-
 } // namespace
 
 NameBox::NameBox(QWidget *parent) : QLineEdit(parent)
@@ -272,8 +251,6 @@ void NameBox::followLength()
     const bool plain = face.styleStrategy() & QFont::PreferNoShaping;
     if (plain == (text().size() >= PlainLayoutFrom))
         return;
-    if (!plain)
-        keepLayoutMemory();
     face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() ^ QFont::PreferNoShaping));
     setFont(face);
 }

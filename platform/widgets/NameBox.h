@@ -18,9 +18,7 @@ namespace platform {
 // laid out without the optional refinements of the font (kerning, ligatures;
 // scripts that cannot be read without shaping keep it): the box lays out its
 // whole text at every key, and for 100,000 characters those refinements were
-// most of a key's cost. From the first such text on, the memory that one
-// key's layout frees stays in the process's heap for the next, instead of
-// being handed back to the system and faulted in again page by page.
+// most of a key's cost.
 class NameBox : public QLineEdit {
     Q_OBJECT
 public:
