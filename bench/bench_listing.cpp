@@ -27,10 +27,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <numeric>
+#include <spawn.h>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -222,16 +224,27 @@ double fileListLarge()
     return seconds;
 }
 
-// `LC_ALL=C ls FOLDER > /dev/null`: its user and system time.
+// `LC_ALL=C ls FOLDER > /dev/null`: its user and system time. Started by
+// posix_spawn: a fork would mark every page of this process copy-on-write,
+// and the listing timed next would pay a fault for each page it writes.
 double lsLarge()
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::setenv("LC_ALL", "C", 1);
-        ::execlp("ls", "ls", g_largeFolder.constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char ls[] = "ls", c[] = "LC_ALL=C";
+    char *argv[] = {ls, g_largeFolder.data(), nullptr};
+    std::vector<char *> environment{c};
+    for (char **variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "LC_ALL=", 7) != 0)
+            environment.push_back(*variable);
+    environment.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "ls", &actions, nullptr, argv, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "bench_listing: cannot start ls\n");
+        std::exit(1);
     }
     int status = 0;
     rusage usage{};
