@@ -8,7 +8,8 @@ of three files, a fresh folder is renamed by one real run (rename_once) that
 strace kills as it makes that call; then a later run with the same prefix, as
 a user's next click, killed in turn at its first such call, and one more.
 After it: no hidden name of the program's own is left
-untold (here every one is provably a second name, so none is left at all),
+untold (here every one is provably a second name, or the only name of a
+file that carries its old name, given back: so none is left at all),
 every file's contents are there under a visible name, none is changed, and no
 access time is left at 1970 by a mark that was never put back. And on each
 drive, hidden names that are not provably second names (another file that
@@ -28,7 +29,8 @@ import sys
 import tempfile
 import time
 
-ASIDE = re.compile(rb"^\.mimoza-aside-[0-9]+-[0-9]+$")
+# The program's hidden names, with the old name a file had where it carries it.
+ASIDE = re.compile(rb"^\.mimoza-aside-[0-9]+-[0-9]+(-.+)?$", re.DOTALL)
 CALLS = ["linkat", "renameat", "utimensat", "unlinkat"]
 FILES = {b"a.txt": b"first file\n", b"b.txt": b"second file\n", b"c.txt": b"third file\n"}
 # More calls of one kind than a batch of three files makes.
