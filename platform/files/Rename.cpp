@@ -558,14 +558,11 @@ FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
 // Gives the file moved to aside its name back, whatever it is: with a link,
 // which never replaces; where no link can be made (a folder), by a move, only
 // when the name is free a moment before.
-RemovalResult putBack(const FolderHandle &folder, const QByteArray &name, const QByteArray &aside,
-                      bool isFolder)
+RemovalResult putBack(const FolderHandle &folder, const QByteArray &name, const QByteArray &aside)
 {
-    if (!isFolder) {
-        RemovalResult back = giveBack(folder, name, aside);
-        if (back.how != Removal::KeptAside || back.error == EEXIST)
-            return back;
-    }
+    RemovalResult back = giveBack(folder, name, aside);
+    if (back.how != Removal::KeptAside || back.error == EEXIST)
+        return back;
     FileLook taken;
     const int looked = freshLook(folder, name, taken);
     if (looked == 0)
@@ -608,8 +605,8 @@ FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
         return linkThenUnlink(folder, oldName, newName);
     }
     // Gives the file its old name back; the result, when that cannot be done.
-    const auto putItBack = [&](bool isFolder) -> std::optional<FsResult> {
-        const RemovalResult back = putBack(folder, oldName, aside, isFolder);
+    const auto putItBack = [&]() -> std::optional<FsResult> {
+        const RemovalResult back = putBack(folder, oldName, aside);
         if (back.how == Removal::KeptAside)
             return FsResult{FsFailure::KeptAside, 0, {}, back.aside};
         if (back.how != Removal::PutBack)
@@ -619,7 +616,7 @@ FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
     // A link fails with EEXIST on a taken name, so nothing is ever replaced.
     if (calls.linkat(fd, aside.constData(), fd, newName.constData(), 0) != 0) {
         const int error = errno;
-        if (std::optional<FsResult> left = putItBack(false))
+        if (std::optional<FsResult> left = putItBack())
             return *left;
         // A folder put under the name since the look: the kernel refuses to
         // link folders.
@@ -658,7 +655,7 @@ FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
         std::optional<RemovalResult> undo;
         if (madeError == 0 && made.looksLike(moved))
             undo = removeIfStill(folder, newName, moved, false, aside);
-        if (std::optional<FsResult> left = putItBack(false))
+        if (std::optional<FsResult> left = putItBack())
             return *left;
         if (undo && undo->how != Removal::Removed && undo->how != Removal::Gone)
             return {FsFailure::SecondNameLeft, undo->error, {}, newName};
@@ -667,7 +664,7 @@ FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
     if (madeError != 0 || !made.looksLike(moved)) {
         // Saved over, or removed, by another program: that file stays, and
         // the renamed one goes back under its old name.
-        if (std::optional<FsResult> left = putItBack(false))
+        if (std::optional<FsResult> left = putItBack())
             return *left;
         if (madeError != 0 && madeError != ENOENT) // the drive cannot tell
             return {FsFailure::SecondNameLeft, madeError, {}, oldName};
