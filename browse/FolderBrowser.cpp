@@ -41,7 +41,7 @@ void FolderBrowser::FollowFolder()
     const int error =
         files ? m_ui.File1->setListing(folder, std::move(*files)) : m_ui.File1->setPath(folder);
     m_folderPath = m_ui.File1->path();
-    m_ui.Label2->setText(platform::displayName(m_folderPath));
+    m_ui.Label2->setText(platform::visibleText(platform::displayName(m_folderPath)));
     m_fileCount = m_ui.File1->count();
     m_ui.Label1->setText(QString::number(m_fileCount));
     if (error != 0)

@@ -243,6 +243,38 @@ private Q_SLOTS:
         QCOMPARE(m_form->browser().FolderPath(), QByteArray("/"));
     }
 
+    // A control character in a name on disk (a line break, a tab, ESC, a C1
+    // character) is shown by its name, in both lists and in the path, as
+    // the preview shows it: a line break would hide the rest of the name.
+    void controlCharactersShownByName_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line break") << QByteArray("a\nb") << QStringLiteral(u"a【改行】b");
+        QTest::newRow("tab and ESC")
+            << QByteArray("\tc\x1b") << QStringLiteral(u"【タブ】c【ESC】");
+        QTest::newRow("C1 character") << QByteArray("d\xc2\x85") << QStringLiteral(u"d【U+0085】");
+        QTest::newRow("none") << QByteArray("plain") << QStringLiteral(u"plain");
+    }
+    void controlCharactersShownByName()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QVERIFY(::mkdir(m_root->file("ready/" + name).constData(), 0755) == 0);
+        m_root->make("ready/" + name + "/" + name + ".txt");
+        startIn("ready");
+        const QModelIndex sub = firstSubfolder();
+        QVERIFY(sub.isValid());
+        QCOMPARE(sub.data().toString(), shown);
+        Q_EMIT dir1()->activated(sub);
+        QCOMPARE(dir1()->path(), m_root->file("ready/" + name));
+        QCOMPARE(file1()->model()->index(0, 0).data().toString(), shown + QStringLiteral(".txt"));
+        QVERIFY2(label("Label2").endsWith(u'/' + shown), qPrintable(label("Label2")));
+        // The opened folder's own row, too; the names used stay the bytes.
+        QCOMPARE(dir1()->currentIndex().data().toString(), shown);
+        QCOMPARE(file1()->entry(0), name + ".txt");
+    }
+
     // The folder list shows the opened folders from "/" down, then every
     // sub-folder in the listing's order; no dot-folder, file or link to a
     // file. Thousands of them, in an order unlike the one they were made in.

@@ -29,7 +29,9 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return m_entries[std::size_t(index.row())].display();
+        // A control character in a name is shown by its name, as in the
+        // preview: a line break would otherwise hide the rest of the name.
+        return visibleText(m_entries[std::size_t(index.row())].display());
     }
 
 private:

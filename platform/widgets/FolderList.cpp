@@ -110,7 +110,8 @@ public:
         const bool sub = isSubfolder(index);
         switch (role) {
         case Qt::DisplayRole:
-            return sub ? entry(index).display() : displayName(baseName(opened(index)));
+            // Control characters shown by their names, as in the file list.
+            return visibleText(sub ? entry(index).display() : displayName(baseName(opened(index))));
         case Qt::DecorationRole:
             return sub ? closedFolderIcon() : openFolderIcon();
         case PathRole:
