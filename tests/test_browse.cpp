@@ -254,6 +254,8 @@ private Q_SLOTS:
         QTest::newRow("tab and ESC")
             << QByteArray("\tc\x1b") << QStringLiteral(u"【タブ】c【ESC】");
         QTest::newRow("C1 character") << QByteArray("d\xc2\x85") << QStringLiteral(u"d【U+0085】");
+        QTest::newRow("right-to-left override")
+            << QByteArray("x\xe2\x80\xaetxt.exe") << QStringLiteral(u"x【U+202E】txt.exe");
         QTest::newRow("none") << QByteArray("plain") << QStringLiteral(u"plain");
     }
     void controlCharactersShownByName()

@@ -82,6 +82,11 @@ private Q_SLOTS:
         QTest::newRow("tab, ESC, DEL and a C1 control")
             << RenameSettings{QStringLiteral(u"\t\x1b\x7f") + QChar(0x85), {}, {}}
             << QStringLiteral(u"\\【タブ】【ESC】【DEL】【U+0085】***");
+        // A line separator would break the line too, and a bidirectional
+        // override would turn the rest round: they show by code as well.
+        QTest::newRow("line separator and right-to-left override show by code")
+            << RenameSettings{QStringLiteral(u"a\u2028b\u202ecd\u2069"), {}, {}}
+            << QStringLiteral(u"\\a【U+2028】b【U+202E】cd【U+2069】***");
         QTest::newRow("no-break space is no control")
             << RenameSettings{QStringLiteral(u"a\u00a0b"), {}, {}}
             << QStringLiteral(u"\\a\u00a0b***");
@@ -277,6 +282,10 @@ private Q_SLOTS:
         QTest::newRow("space, after C0") << QStringLiteral(" ");
         QTest::newRow("tilde, before DEL") << QStringLiteral("~");
         QTest::newRow("no-break space, after C1") << QString(QChar(0xa0));
+        // Shown by code in the preview, yet text that some names hold.
+        QTest::newRow("paragraph separator") << QString(QChar(0x2029));
+        QTest::newRow("right-to-left embedding and its end")
+            << QStringLiteral(u"\u202b\u05d0\u202c");
     }
     void nearControlCharactersAreRenamed()
     {

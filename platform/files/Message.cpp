@@ -24,7 +24,8 @@ qsizetype afterWidth(const QString &text, qsizetype width, bool forward)
             text.at(at - 2).isHighSurrogate())
             units = 2;
         const QChar c = text.at(forward ? at : at - 1);
-        const qsizetype shown = isControl(c.unicode()) ? controlName(c.unicode()).size() + 2 : 1;
+        const qsizetype shown =
+            isShownByName(c.unicode()) ? controlName(c.unicode()).size() + 2 : 1;
         if (shown > width)
             break;
         width -= shown;

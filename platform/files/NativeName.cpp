@@ -14,6 +14,12 @@ bool isControl(char32_t c)
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
+bool isShownByName(char32_t c)
+{
+    return isControl(c) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 QString controlName(char32_t c)
 {
     switch (c) {
@@ -36,13 +42,14 @@ QString controlName(char32_t c)
 
 QString visibleText(const QString &text)
 {
-    // Control characters are all single UTF-16 units.
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
+    // The characters shown by name are all single UTF-16 units.
+    if (std::none_of(text.cbegin(), text.cend(),
+                     [](QChar c) { return isShownByName(c.unicode()); }))
         return text;
     QString out;
     out.reserve(text.size() + 16);
     for (const QChar c : text) {
-        if (isControl(c.unicode()))
+        if (isShownByName(c.unicode()))
             out += QChar(u'【') + controlName(c.unicode()) + QChar(u'】');
         else
             out += c;

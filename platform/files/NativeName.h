@@ -16,12 +16,22 @@ QString displayName(const QByteArray &bytes);
 // its own, and in a name it breaks the line or hides.
 bool isControl(char32_t c);
 
+// Whether c is shown by its name rather than as itself: a control character;
+// a line or paragraph separator (U+2028, U+2029), which breaks a line as a
+// line break does; or a bidirectional embedding, override or isolate
+// (U+202A-U+202E, U+2066-U+2069), which has no picture and silently turns
+// the text around it, so that a name would read otherwise than it runs.
+// Only control characters are refused in a new name: the others are text
+// some names hold, and are used as typed.
+bool isShownByName(char32_t c);
+
 // The name a user knows a control character by (「改行」「タブ」「ESC」...),
 // else its code ("U+0085").
 QString controlName(char32_t c);
 
-// text with each control character shown by its name between 【】, so that a
-// name holding one shows on one line, and shows that it holds one.
+// text with each character that isShownByName shown by its name between 【】,
+// so that a name holding one shows on one line, in its own order, and shows
+// that it holds one.
 QString visibleText(const QString &text);
 
 // The bytes that stand for a typed text in a file name (always UTF-8 here).
