@@ -400,6 +400,31 @@ bool linkIsProtected(const FolderHandle &folder, const QByteArray &name, const s
     return !plain || ::faccessat(folder.fd(), name.constData(), R_OK | W_OK, AT_EACCESS) != 0;
 }
 
+// Why the link of oldName to newName was refused (error), as the rename
+// tells it, the old name being as it was before the link was asked.
+FsResult linkRefused(const FolderHandle &folder, const QByteArray &oldName,
+                     const QByteArray &newName, int error)
+{
+    // A folder put under the name since the look (one taken ahead is a few
+    // calls older): the kernel refuses to link folders (sshfs answers
+    // "permission denied").
+    FileLook now;
+    if ((error == EPERM || error == EACCES) && freshLook(folder, oldName, now) == 0 &&
+        S_ISDIR(now.mode))
+        return {FsFailure::NowAFolder, 0, {}};
+    struct stat st {};
+    if (error == EPERM &&
+        ::fstatat(folder.fd(), oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        linkIsProtected(folder, oldName, st))
+        return FsResult::fromErrno(EPERM);
+    // A file system without hard links gives no safe way: refuse.
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+        return {FsFailure::NoSafeRename, error, fileSystemName(folder)};
+    if (error == EEXIST)
+        return takenName(folder, oldName, newName);
+    return failure(folder, oldName, error);
+}
+
 } // namespace
 
 int lookAfresh(const FolderHandle &folder, const QByteArray &name, FileLook &look)
@@ -458,22 +483,7 @@ FsResult linkThenUnlink(const FolderHandle &folder, const QByteArray &oldName,
         return listed;
     // A link fails with EEXIST on a taken name, so nothing is ever replaced.
     if (calls.linkat(fd, oldName.constData(), fd, newName.constData(), 0) != 0) {
-        const int error = errno;
-        // A folder put under the name since the look (one taken ahead is a
-        // few calls older): the kernel refuses to link folders.
-        FileLook now;
-        if (error == EPERM && freshLook(folder, oldName, now) == 0 && S_ISDIR(now.mode))
-            return {FsFailure::NowAFolder, 0, {}};
-        struct stat st {};
-        if (error == EPERM && ::fstatat(fd, oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            linkIsProtected(folder, oldName, st))
-            return FsResult::fromErrno(EPERM);
-        // A file system without hard links gives no safe way: refuse.
-        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
-            return {FsFailure::NoSafeRename, error, fileSystemName(folder)};
-        if (error == EEXIST)
-            return takenName(folder, oldName, newName);
-        return failure(folder, oldName, error);
+        return linkRefused(folder, oldName, newName, errno);
     }
     if (calls.afterLink)
         calls.afterLink(fd, oldName.constData(), newName.constData());
@@ -618,21 +628,7 @@ FsResult asideThenLink(const FolderHandle &folder, const QByteArray &oldName,
         const int error = errno;
         if (std::optional<FsResult> left = putItBack())
             return *left;
-        // A folder put under the name since the look: the kernel refuses to
-        // link folders.
-        FileLook now;
-        if ((error == EPERM || error == EACCES) && freshLook(folder, oldName, now) == 0 &&
-            S_ISDIR(now.mode))
-            return {FsFailure::NowAFolder, 0, {}};
-        struct stat st {};
-        if (error == EPERM && ::fstatat(fd, oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            linkIsProtected(folder, oldName, st))
-            return FsResult::fromErrno(EPERM);
-        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
-            return {FsFailure::NoSafeRename, error, fileSystemName(folder)};
-        if (error == EEXIST)
-            return takenName(folder, oldName, newName);
-        return failure(folder, oldName, error);
+        return linkRefused(folder, oldName, newName, error);
     }
     if (calls.afterLink)
         calls.afterLink(fd, oldName.constData(), newName.constData());
